@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Connection.h"
+#include "engine/Connection.h"
 
 #include <QString>
 #include <QStringList>
