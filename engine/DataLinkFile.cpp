@@ -9,6 +9,9 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,51 +51,62 @@ QString resolvedTarget(const QString& fileName)
                    QStringLiteral("The data-link file %1 could not be written: %2.").arg(fileName, why));
 }
 
-} // namespace
+// A real data-link file holds three short lines; anything this large is not one, and reading on would
+// only fill the memory (a device has no end at all).
+constexpr qint64 MaxDataLinkBytes = 64 * 1024;
 
-namespace DataLinkFile {
-
-void write(const QString& path, const QString& connectionString)
+// Only a regular file is read: opening a FIFO would wait for a writer for ever, and a device never ends.
+QByteArray readBytes(const QString& path)
 {
-    QByteArray content("\xFF\xFE", 2);
-    content += utf16Line(QStringLiteral("[oledb]"));
-    content += utf16Line(QStringLiteral("; Everything after this line is an OLE DB initstring"));
-    content += utf16Line(connectionString);
-
-    // Written beside the target and renamed over it, so that a failure leaves the old file whole.
-    const QString target = resolvedTarget(path);
-    const QFileInfo targetInfo(target);
-    QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        writeFailed(path, temp.errorString());
-    if (targetInfo.exists())
-        temp.setPermissions(QFile(target).permissions());
-    else
-        temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ReadOther);
-    if (temp.write(content) != content.size() || !temp.flush())
-        writeFailed(path, temp.errorString());
-    if (::fsync(temp.handle()) != 0)
-        writeFailed(path, systemErrorText(errno));
-    const QByteArray from = QFile::encodeName(temp.fileName());
-    const QByteArray to = QFile::encodeName(target);
-    if (std::rename(from.constData(), to.constData()) != 0)
-        writeFailed(path, systemErrorText(errno));
-    temp.setAutoRemove(false);
+    const QByteArray local = QFile::encodeName(path);
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            badFile(path, QStringLiteral("does not exist."));
+        if (error == ENOTDIR)
+            badFile(path, QStringLiteral("does not exist: a part of its path is a file, not a folder."));
+        badFile(path, QStringLiteral("could not be read: %1.").arg(systemErrorText(error)));
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0)
+        badFile(path, QStringLiteral("could not be read: %1.").arg(systemErrorText(errno)));
+    if (S_ISDIR(st.st_mode))
+        badFile(path, QStringLiteral("is a folder, not a file."));
+    if (!S_ISREG(st.st_mode))
+        badFile(path, QStringLiteral("is not a regular file (it is a device, a pipe or a socket)."));
+    if (st.st_size > MaxDataLinkBytes)
+        badFile(path, QStringLiteral("is too large to be a data-link file (%1 bytes; at most %2).")
+                          .arg(st.st_size)
+                          .arg(MaxDataLinkBytes));
+    QByteArray bytes(MaxDataLinkBytes + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            badFile(path, QStringLiteral("could not be read: %1.").arg(systemErrorText(errno)));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > MaxDataLinkBytes) // it grew while it was read
+        badFile(
+            path,
+            QStringLiteral("is too large to be a data-link file (at most %1 bytes).").arg(MaxDataLinkBytes));
+    bytes.truncate(got);
+    return bytes;
 }
 
-QString readConnectionString(const QString& path)
+QString connectionStringIn(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.exists())
-        badFile(path, QStringLiteral("does not exist."));
-    if (!file.open(QIODevice::ReadOnly))
-        badFile(path, QStringLiteral("could not be read: %1.").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        badFile(path, QStringLiteral("could not be read: %1.").arg(file.errorString()));
-
     if (bytes.isEmpty())
         badFile(path, QStringLiteral("is empty."));
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
@@ -130,6 +144,56 @@ QString readConnectionString(const QString& path)
     if (!sawHeader)
         badFile(path, QStringLiteral("holds no text: it lacks the line [oledb]."));
     badFile(path, QStringLiteral("holds no connection string after the line [oledb]."));
+}
+
+} // namespace
+
+namespace DataLinkFile {
+
+void write(const QString& path, const QString& connectionString)
+{
+    QByteArray content("\xFF\xFE", 2);
+    content += utf16Line(QStringLiteral("[oledb]"));
+    content += utf16Line(QStringLiteral("; Everything after this line is an OLE DB initstring"));
+    content += utf16Line(connectionString);
+
+    // Written beside the target and renamed over it, so that a failure leaves the old file whole.
+    const QString target = resolvedTarget(path);
+    const QFileInfo targetInfo(target);
+    // Only a regular file is replaced: renaming over a device or a pipe that a link points at would put
+    // a data-link file in its place.
+    if (targetInfo.exists() && !targetInfo.isFile())
+        writeFailed(path, target == path
+                              ? QStringLiteral("it is not a regular file")
+                              : QStringLiteral("it points at %1, which is not a regular file").arg(target));
+    QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        writeFailed(path, temp.errorString());
+    if (targetInfo.exists())
+        temp.setPermissions(QFile(target).permissions());
+    else
+        temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther);
+    if (temp.write(content) != content.size() || !temp.flush())
+        writeFailed(path, temp.errorString());
+    if (::fsync(temp.handle()) != 0)
+        writeFailed(path, systemErrorText(errno));
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    const QByteArray to = QFile::encodeName(target);
+    if (std::rename(from.constData(), to.constData()) != 0)
+        writeFailed(path, systemErrorText(errno));
+    temp.setAutoRemove(false);
+}
+
+QString readConnectionString(const QString& path)
+{
+    try {
+        return connectionStringIn(path, readBytes(path));
+    } catch (const std::bad_alloc&) {
+        throw AppError(ErrorNumber::OutOfMemory,
+                       QStringLiteral("Out of memory while reading the data-link file %1.").arg(path));
+    }
 }
 
 } // namespace DataLinkFile
