@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the exact command to run and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlcipher-dev sqlcipher libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlcipher-dev libssl-dev sqlcipher libgtest-dev libgmock-dev
           libbenchmark-dev fonts-thai-tlwg libgl-dev mdbtools-dev mdbtools)
 if [[ "${1:-}" == "--with-display-tools" ]]; then
     packages+=(xvfb xauth)

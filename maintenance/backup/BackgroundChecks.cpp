@@ -1,5 +1,6 @@
 #include "maintenance/backup/BackgroundChecks.h"
 
+#include <chrono>
 #include <exception>
 
 BackgroundChecks::BackgroundChecks() : m_thread([this] { work(); }) {}
@@ -24,11 +25,24 @@ void BackgroundChecks::add(std::function<QString()> check)
     m_wake.notify_all();
 }
 
-QString BackgroundChecks::finish()
+QString BackgroundChecks::finish(const std::function<void()>& meanwhile)
 {
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_queue.empty() && !m_busy; });
-    return m_problem;
+    for (;;) {
+        // Nothing more is being copied: this thread takes checks off the queue too, so that both cores
+        // check, and between them lets the caller show that it is still working (or stop it).
+        if (!m_queue.empty())
+            runNext(lock);
+        else if (m_running == 0)
+            return m_problem;
+        else
+            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+        if (meanwhile) {
+            lock.unlock();
+            meanwhile();
+            lock.lock();
+        }
+    }
 }
 
 void BackgroundChecks::work()
@@ -38,24 +52,29 @@ void BackgroundChecks::work()
         m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
         if (m_queue.empty())
             return;
-        std::function<QString()> check = std::move(m_queue.front());
-        m_queue.pop_front();
-        // Once something failed, the rest need not run: the outcome is decided.
-        const bool skip = !m_problem.isEmpty();
-        m_busy = true;
-        lock.unlock();
-        QString problem;
-        if (!skip) {
-            try {
-                problem = check();
-            } catch (const std::exception& error) {
-                problem = QString::fromLocal8Bit(error.what());
-            }
-        }
-        lock.lock();
-        m_busy = false;
-        if (m_problem.isEmpty())
-            m_problem = problem;
-        m_wake.notify_all();
+        runNext(lock);
     }
+}
+
+void BackgroundChecks::runNext(std::unique_lock<std::mutex>& lock)
+{
+    std::function<QString()> check = std::move(m_queue.front());
+    m_queue.pop_front();
+    // Once something failed, the rest need not run: the outcome is decided.
+    const bool skip = !m_problem.isEmpty();
+    ++m_running;
+    lock.unlock();
+    QString problem;
+    if (!skip) {
+        try {
+            problem = check();
+        } catch (const std::exception& error) {
+            problem = QString::fromLocal8Bit(error.what());
+        }
+    }
+    lock.lock();
+    --m_running;
+    if (m_problem.isEmpty())
+        m_problem = problem;
+    m_wake.notify_all();
 }

@@ -88,7 +88,7 @@ public:
     // Waits for the checks; throws the first problem, named by the file's final path.
     void finishChecks()
     {
-        QString problem = m_checks.finish();
+        QString problem = m_checks.finish([this] { m_progress.advance(m_done); });
         if (!problem.isEmpty())
             fail(problem.replace(m_staging, FolderPaths::withoutTrailingSlash(m_request.folder)));
     }

@@ -3,8 +3,8 @@
 #include "base/AppError.h"
 #include "base/SystemError.h"
 #include "base/UniqueFd.h"
+#include "maintenance/backup/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -93,7 +93,7 @@ QByteArray copy(int sourceFd, const QString& sourcePath, const QString& target, 
     if (::lseek(sourceFd, 0, SEEK_SET) < 0)
         fail(readFailure(sourcePath, errno));
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> buffer(ChunkSize);
     qint64 written = 0;
     for (;;) {
@@ -102,7 +102,7 @@ QByteArray copy(int sourceFd, const QString& sourcePath, const QString& target, 
             fail(readFailure(sourcePath, errno));
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), got));
+        hash.add(buffer.data(), got);
         if (const int error = writeAll(out.get(), buffer.data(), static_cast<size_t>(got)); error != 0)
             fail(writeFailure(target, error));
         written += got;
@@ -115,7 +115,7 @@ QByteArray copy(int sourceFd, const QString& sourcePath, const QString& target, 
     if (::close(out.release()) != 0)
         fail(writeFailure(target, errno));
     cleanup.keep();
-    return hash.result().toHex();
+    return hash.hexResult();
 }
 
 QByteArray digestOf(const QString& path)
@@ -123,7 +123,7 @@ QByteArray digestOf(const QString& path)
     const UniqueFd in(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!in)
         fail(readFailure(path, errno));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> buffer(ChunkSize);
     for (;;) {
         const ssize_t got = readSome(in.get(), buffer.data(), buffer.size());
@@ -131,9 +131,9 @@ QByteArray digestOf(const QString& path)
             fail(readFailure(path, errno));
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), got));
+        hash.add(buffer.data(), got);
     }
-    return hash.result().toHex();
+    return hash.hexResult();
 }
 
 } // namespace HashedCopy
