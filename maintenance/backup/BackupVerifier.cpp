@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "engine/IntegrityCheck.h"
+#include "maintenance/backup/BackgroundChecks.h"
 #include "maintenance/backup/BackupContents.h"
 #include "maintenance/backup/FolderPaths.h"
 #include "maintenance/backup/HashedCopy.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <atomic>
 
 namespace BackupVerifier {
 
@@ -58,18 +60,25 @@ Report verify(const QString& backupFolder, const QString& password, IBackupProgr
     }
 
     progress.begin(present.totalBytes);
+    // Two files are checked at a time, one on the checks' own thread and one on this one.
+    std::atomic<qint64> done{0};
+    BackgroundChecks checks;
     for (const BackupContents::File& file : present.files) {
         const QString path = folder + QLatin1Char('/') + file.relative;
-        if (HashedCopy::digestOf(path) != listed.value(file.relative))
-            fail(QStringLiteral("'%1' does not match its checksum: the file is damaged.").arg(path));
-        if (file.database) {
-            if (const QString problem = IntegrityCheck::problemsOf(path, password); !problem.isEmpty())
-                fail(problem);
-        }
-        report.bytes += file.size;
-        ++report.files;
-        progress.advance(report.bytes);
+        checks.add([path, file, digest = listed.value(file.relative), &password, &done] {
+            QString problem;
+            if (HashedCopy::digestOf(path) != digest)
+                problem = QStringLiteral("'%1' does not match its checksum: the file is damaged.").arg(path);
+            else if (file.database)
+                problem = IntegrityCheck::problemsOf(path, password);
+            done += file.size;
+            return problem;
+        });
     }
+    if (const QString problem = checks.finish([&] { progress.advance(done); }); !problem.isEmpty())
+        fail(problem);
+    report.bytes = done;
+    report.files = int(present.files.size());
     return report;
 }
 
