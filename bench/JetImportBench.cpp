@@ -6,6 +6,10 @@
 //
 // Without files: the sample files of the tests, and a table of --rows rows (default 100,000) grown from
 // the Jet 4 sample, which shows whether memory stays flat as rows grow.
+//
+// The import runs three threads (reading, writing, checking) where the pipeline runs two processes; on a
+// machine busy with other work, run it at real-time priority (`chrt -f 10 bench_jetimport`) so that
+// both sides get the cores alike and the ratio does not measure the other work.
 
 #include "base/AppError.h"
 #include "bench/BenchSupport.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/BackupRestore.h"
 #include "maintenance/MaintenanceServices.h"
 #include "maintenance/compaction/ComprimirAccess2000.h"
 
@@ -84,18 +85,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private Q_SLOTS:
-    void Command1_Click();
-    void cmdSource_Click();
-    void cmdDistination_Click();
-    void CmdSelectBackupFile_Click();
-    void CmdRestoreTo_Click();
-    void CmdBackup_Click();
-    void CmdRestore_Click();
     void BackupBoxes_Change();
     void RestoreBoxes_Change();
     void txtCompactFileName_Change();
-    void cmdSelectFile_Click();
-    void cmdCompactDatabase_Click();
 
 private:
     void buildWindow();
@@ -106,6 +98,12 @@ private:
     void Form_Load();
     // The picker opened at the parent of the folder a box shows; the empty text when cancelled.
     QString ChooseFolderFrom(const QLineEdit& startBox, const QString& prompt);
+    // The picker opened at the parent of startBox's folder; the chosen folder, with after added, into box.
+    void chooseFolderInto(QLineEdit& box, const QLineEdit& startBox, const QString& prompt,
+                          const QString& after);
+    // The backup target's choice: a new backup folder name below the chosen folder.
+    void cmdDistination_Click();
+    BackupRestore::ActionServices backupServices() const;
 
     ComprimirAccess2000::CompactionPage compactionPage() const;
 

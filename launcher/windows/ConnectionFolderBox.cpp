@@ -2,6 +2,7 @@
 
 #include "launcher/windows/ConnectionTestButton.h"
 #include "platform/MessageBox.h"
+#include "shared/BrowseForFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,24 @@ QString ConnectionFolderBox::absolute(const QString& typed, const QString& start
         start += QLatin1Char('/');
     // Joined, not cleaned: the rest of the text is kept as typed, as an absolute one is.
     return start + typed;
+}
+
+QString ConnectionFolderBox::browse(IFolderPicker& folders)
+{
+    const QString chosen = BrowseForFolder(folders, QString(), QStringLiteral("Select Application Folder :"));
+    if (!chosen.isEmpty())
+        m_box.setText(chosen);
+    return chosen;
+}
+
+void ConnectionFolderBox::followStandalone(bool standalone, const QString& applicationFolder,
+                                           std::initializer_list<QWidget*> folderControls)
+{
+    m_box.setEnabled(!standalone);
+    for (QWidget* control : folderControls)
+        control->setEnabled(!standalone);
+    if (standalone)
+        m_box.setText(applicationFolder);
 }
 
 bool ConnectionFolderBox::takeAbsolute(QString& folder, qsizetype maxStoredLength)

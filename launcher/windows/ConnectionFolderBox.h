@@ -3,8 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
+class IFolderPicker;
 class IMessageBox;
 class QLineEdit;
+class QWidget;
 
 // The folder box of a connection settings window, between what the operator types and what is tested
 // and stored: a relative folder is made absolute against the folder the program started in, a folder
@@ -31,6 +35,13 @@ public:
 
     // The test button: refuses an unusable folder, shows the absolute folder in the box and tests it.
     void test();
+    // The browse button: the folder chosen in the picker goes into the box and is returned; the empty
+    // text, with the box untouched, when the choice is cancelled.
+    QString browse(IFolderPicker& folders);
+    // The "this machine" tick: the box and the other folder controls are usable only without it, and
+    // with it the box shows the application folder.
+    void followStandalone(bool standalone, const QString& applicationFolder,
+                          std::initializer_list<QWidget*> folderControls);
     // Before the folder is stored: refuses an unusable folder and asks before storing one whose test has
     // just failed. True when the box (now holding the absolute folder) may be stored; maxStoredLength is
     // the longest text the store keeps, or negative for no limit.

@@ -60,13 +60,20 @@ void frmLanConnection::buildControls()
     Command1 = DialogParts::button(this, QStringLiteral("Command1"), QStringLiteral("ยกเลิก"));
     cmdTestConnection =
         DialogParts::button(this, QStringLiteral("cmdTestConnection"), QStringLiteral("ทดสอบการเชื่อมต่อ"));
-    ChkStandalone = new QCheckBox(QStringLiteral("ใช้ฐานข้อมูลบนเครื่อง"), this);
-    ChkStandalone->setObjectName(QStringLiteral("ChkStandalone"));
-    CheckUseDefault = new QCheckBox(QStringLiteral("ใช้ค่ามาตรฐาน"), this);
-    CheckUseDefault->setObjectName(QStringLiteral("CheckUseDefault"));
+    ChkStandalone =
+        DialogParts::checkBox(this, QStringLiteral("ChkStandalone"), QStringLiteral("ใช้ฐานข้อมูลบนเครื่อง"));
+    CheckUseDefault =
+        DialogParts::checkBox(this, QStringLiteral("CheckUseDefault"), QStringLiteral("ใช้ค่ามาตรฐาน"));
     btnSetToDefaultDBPath = DialogParts::button(this, QStringLiteral("btnSetToDefaultDBPath"),
                                                 QStringLiteral("คืนค่าที่อยู่ของฐานข้อมูล เป็นค่ามาตรฐาน"));
+    layOut();
+    DialogParts::tabOrder({txtPath, btnBrowse, btnOK, Command1, cmdTestConnection, ChkStandalone,
+                           CheckUseDefault, btnSetToDefaultDBPath});
+    connectEvents();
+}
 
+void frmLanConnection::layOut()
+{
     auto* folder = new QGridLayout;
     folder->addWidget(Label1, 0, 0);
     folder->addWidget(txtPath, 0, 1);
@@ -88,24 +95,22 @@ void frmLanConnection::buildControls()
     whole->addLayout(folder);
     whole->addLayout(choices);
     whole->addLayout(buttons);
+}
 
-    setTabOrder(txtPath, btnBrowse);
-    setTabOrder(btnBrowse, btnOK);
-    setTabOrder(btnOK, Command1);
-    setTabOrder(Command1, cmdTestConnection);
-    setTabOrder(cmdTestConnection, ChkStandalone);
-    setTabOrder(ChkStandalone, CheckUseDefault);
-    setTabOrder(CheckUseDefault, btnSetToDefaultDBPath);
-
+void frmLanConnection::connectEvents()
+{
+    IFatalError& fatal = m_services.fatal;
     // Check boxes set from code run the same action as a click.
-    connect(CheckUseDefault, &QCheckBox::toggled, this, &frmLanConnection::CheckUseDefault_Click);
-    connect(ChkStandalone, &QCheckBox::toggled, this, &frmLanConnection::ChkStandalone_Click);
-    connect(btnSetToDefaultDBPath, &QPushButton::clicked, this,
-            &frmLanConnection::btnSetToDefaultDBPath_Click);
-    connect(btnBrowse, &QPushButton::clicked, this, &frmLanConnection::btnBrowse_Click);
-    connect(cmdTestConnection, &QPushButton::clicked, this, &frmLanConnection::cmdTestConnection_Click);
-    connect(btnOK, &QPushButton::clicked, this, &frmLanConnection::btnOK_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmLanConnection::Command1_Click);
+    DialogParts::onClick(CheckUseDefault, fatal, [this] { CheckUseDefault_Click(); });
+    DialogParts::onClick(ChkStandalone, fatal, [this] {
+        m_folderBox->followStandalone(ChkStandalone->isChecked(), m_services.app.folder,
+                                      {btnBrowse, cmdTestConnection});
+    });
+    DialogParts::onClick(btnSetToDefaultDBPath, fatal, [this] { txtPath->setText(m_globals.ServerPath); });
+    DialogParts::onClick(btnBrowse, fatal, [this] { btnBrowse_Click(); });
+    DialogParts::onClick(cmdTestConnection, fatal, [this] { m_folderBox->test(); });
+    DialogParts::onClick(btnOK, fatal, [this] { btnOK_Click(); });
+    connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void frmLanConnection::Form_Load()
@@ -121,64 +126,29 @@ QString frmLanConnection::BrowseForFolder(const QString& startFolder, const QStr
 
 void frmLanConnection::CheckUseDefault_Click()
 {
-    runWindowEvent(m_services.fatal, [this] {
-        if (CheckUseDefault->isChecked())
-            txtPath->setText(m_globals.ServerPath);
-    });
-}
-
-void frmLanConnection::btnSetToDefaultDBPath_Click()
-{
-    runWindowEvent(m_services.fatal, [this] { txtPath->setText(m_globals.ServerPath); });
-}
-
-void frmLanConnection::ChkStandalone_Click()
-{
-    runWindowEvent(m_services.fatal, [this] {
-        const bool standalone = ChkStandalone->isChecked();
-        txtPath->setEnabled(!standalone);
-        btnBrowse->setEnabled(!standalone);
-        cmdTestConnection->setEnabled(!standalone);
-        if (standalone)
-            txtPath->setText(m_services.app.folder);
-    });
+    if (CheckUseDefault->isChecked())
+        txtPath->setText(m_globals.ServerPath);
 }
 
 void frmLanConnection::btnBrowse_Click()
 {
-    runWindowEvent(m_services.fatal, [this] {
-        const QString chosen = BrowseForFolder(QString(), QStringLiteral("Select Application Folder :"));
-        if (chosen.isEmpty())
-            return;
-        txtPath->setText(chosen);
-        // Takes effect before, and whether or not, the window is confirmed.
+    const QString chosen = m_folderBox->browse(m_services.folders);
+    // Takes effect before, and whether or not, the window is confirmed.
+    if (!chosen.isEmpty())
         m_globals.DatabasePath = chosen;
-    });
-}
-
-void frmLanConnection::cmdTestConnection_Click()
-{
-    runWindowEvent(m_services.fatal, [this] { m_folderBox->test(); });
 }
 
 void frmLanConnection::btnOK_Click()
 {
-    runWindowEvent(m_services.fatal, [this] {
-        // The row keeps as many characters as its column holds; a longer folder would not be stored at all.
-        if (!m_folderBox->readyToStore(MdlDAO::GetColumnSize(m_globals, QStringLiteral("Config_Data"),
-                                                             QStringLiteral("Config_Value"))))
-            return;
-        m_globals.DatabasePath = txtPath->text();
-        // Both routines trap their errors; the window closes whatever they return, the data folder
-        // being in effect for this run already.
-        MdlDAO::SetDatabasePath(m_globals, m_globals.DatabasePath);
-        MdlDAO::SetUseDefaultPath(m_globals,
-                                  CheckUseDefault->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        accept();
-    });
-}
-
-void frmLanConnection::Command1_Click()
-{
-    reject();
+    // The row keeps as many characters as its column holds; a longer folder would not be stored at all.
+    if (!m_folderBox->readyToStore(
+            MdlDAO::GetColumnSize(m_globals, QStringLiteral("Config_Data"), QStringLiteral("Config_Value"))))
+        return;
+    m_globals.DatabasePath = txtPath->text();
+    // Both routines trap their errors; the window closes whatever they return, the data folder
+    // being in effect for this run already.
+    MdlDAO::SetDatabasePath(m_globals, m_globals.DatabasePath);
+    MdlDAO::SetUseDefaultPath(m_globals,
+                              CheckUseDefault->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    accept();
 }

@@ -34,17 +34,13 @@ public:
     QCheckBox* CheckUseDefault = nullptr;
     QPushButton* btnSetToDefaultDBPath = nullptr;
 
-private Q_SLOTS:
-    void CheckUseDefault_Click();
-    void btnSetToDefaultDBPath_Click();
-    void ChkStandalone_Click();
-    void btnBrowse_Click();
-    void cmdTestConnection_Click();
-    void btnOK_Click();
-    void Command1_Click();
-
 private:
     void buildControls();
+    void layOut();
+    void connectEvents();
+    void CheckUseDefault_Click();
+    void btnBrowse_Click();
+    void btnOK_Click();
     void Form_Load();
 
     LauncherGlobals& m_globals;

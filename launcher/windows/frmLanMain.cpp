@@ -42,9 +42,25 @@ void frmLanMain::buildControls()
     DialogParts::okCancel(this, OKButton, CancelButton);
     Label1 =
         DialogParts::caption(this, QStringLiteral("Label1"), QStringLiteral("ที่อยู่เครื่องเซิร์ฟเวอร์ :"), txtBrowse);
-    ChkStandalone = new QCheckBox(QStringLiteral("ตั้งเครื่องนี้เป็นเซิร์ฟเวอร์"), this);
-    ChkStandalone->setObjectName(QStringLiteral("ChkStandalone"));
+    ChkStandalone =
+        DialogParts::checkBox(this, QStringLiteral("ChkStandalone"), QStringLiteral("ตั้งเครื่องนี้เป็นเซิร์ฟเวอร์"));
+    layOut();
+    DialogParts::tabOrder({cmdBrowse, txtBrowse, cmdTestConnection, CancelButton, OKButton, ChkStandalone});
 
+    IFatalError& fatal = m_services.fatal;
+    // A check box set from code runs the same action as a click, so the load step's tick disables the
+    // folder controls too.
+    DialogParts::onClick(ChkStandalone, fatal, [this] {
+        m_folderBox->followStandalone(ChkStandalone->isChecked(), m_services.app.folder,
+                                      {cmdBrowse, cmdTestConnection});
+    });
+    DialogParts::onClick(cmdBrowse, fatal, [this] { m_folderBox->browse(m_services.folders); });
+    DialogParts::onClick(cmdTestConnection, fatal, [this] { m_folderBox->test(); });
+    DialogParts::onClick(OKButton, fatal, [this] { OKButton_Click(); });
+}
+
+void frmLanMain::layOut()
+{
     auto* folder = new QGridLayout;
     folder->addWidget(Label1, 0, 0);
     folder->addWidget(txtBrowse, 0, 1);
@@ -60,19 +76,6 @@ void frmLanMain::buildControls()
     auto* whole = new QGridLayout(this);
     whole->addLayout(folder, 0, 0);
     whole->addLayout(buttons, 1, 0);
-
-    setTabOrder(cmdBrowse, txtBrowse);
-    setTabOrder(txtBrowse, cmdTestConnection);
-    setTabOrder(cmdTestConnection, CancelButton);
-    setTabOrder(CancelButton, OKButton);
-    setTabOrder(OKButton, ChkStandalone);
-
-    // A check box set from code runs the same action as a click, so the load step's tick disables the
-    // folder controls too.
-    connect(ChkStandalone, &QCheckBox::toggled, this, &frmLanMain::ChkStandalone_Click);
-    connect(cmdBrowse, &QPushButton::clicked, this, &frmLanMain::cmdBrowse_Click);
-    connect(cmdTestConnection, &QPushButton::clicked, this, &frmLanMain::cmdTestConnection_Click);
-    connect(OKButton, &QPushButton::clicked, this, &frmLanMain::OKButton_Click);
 }
 
 void frmLanMain::Form_Load()
@@ -90,32 +93,6 @@ QString frmLanMain::BrowseForFolder(const QString& startFolder, const QString& p
     return ::BrowseForFolder(m_services.folders, startFolder, prompt);
 }
 
-void frmLanMain::ChkStandalone_Click()
-{
-    runWindowEvent(m_services.fatal, [this] {
-        const bool standalone = ChkStandalone->isChecked();
-        txtBrowse->setEnabled(!standalone);
-        cmdBrowse->setEnabled(!standalone);
-        cmdTestConnection->setEnabled(!standalone);
-        if (standalone)
-            txtBrowse->setText(m_services.app.folder);
-    });
-}
-
-void frmLanMain::cmdBrowse_Click()
-{
-    runWindowEvent(m_services.fatal, [this] {
-        const QString chosen = BrowseForFolder(QString(), QStringLiteral("Select Application Folder :"));
-        if (!chosen.isEmpty())
-            txtBrowse->setText(chosen);
-    });
-}
-
-void frmLanMain::cmdTestConnection_Click()
-{
-    runWindowEvent(m_services.fatal, [this] { m_folderBox->test(); });
-}
-
 void frmLanMain::SaveConnectionSettings()
 {
     m_services.settings.save(SettingsKeys::ServerPath, txtBrowse->text());
@@ -131,12 +108,10 @@ bool frmLanMain::WriteMasterDataLink()
 
 void frmLanMain::OKButton_Click()
 {
-    runWindowEvent(m_services.fatal, [this] {
-        // The settings keep any length; the master's path must still open.
-        if (!m_folderBox->readyToStore(-1))
-            return;
-        SaveConnectionSettings();
-        WriteMasterDataLink();
-        accept();
-    });
+    // The settings keep any length; the master's path must still open.
+    if (!m_folderBox->readyToStore(-1))
+        return;
+    SaveConnectionSettings();
+    WriteMasterDataLink();
+    accept();
 }

@@ -34,14 +34,10 @@ public:
     QLabel* Label1 = nullptr;
     QCheckBox* ChkStandalone = nullptr;
 
-private Q_SLOTS:
-    void ChkStandalone_Click();
-    void cmdBrowse_Click();
-    void cmdTestConnection_Click();
-    void OKButton_Click();
-
 private:
     void buildControls();
+    void layOut();
+    void OKButton_Click();
     void Form_Load();
 
     LauncherGlobals& m_globals;

@@ -15,6 +15,7 @@
 #include "platform/Twips.h"
 #include "platform/WindowEvent.h"
 #include "shared/AppFolder.h"
+#include "shared/DialogParts.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -47,55 +48,13 @@ void frmLogin::buildControls()
 
     auto* banner = WindowArt::bannerPicture(this);
     auto* picture = WindowArt::sidePicture(this);
-    Label1 = new QLabel(QStringLiteral("ระบบบริหารงานเอกสาร SME  : เวอร์ชั่น หลายบริษัท"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label3 = new QLabel(QStringLiteral("Welcome to Larkspur "), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    lblVersion = new QLabel(QStringLiteral("Version 1.00"), this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersionStatus = new QLabel(QStringLiteral("Network Version"), this);
-    lblVersionStatus->setObjectName(QStringLiteral("lblVersionStatus"));
-    lblCompanyName = new QLabel(this);
-    lblCompanyName->setObjectName(QStringLiteral("lblCompanyName"));
-    // The name comes from the data: markup in it is shown as typed, never rendered or followed.
-    lblCompanyName->setTextFormat(Qt::PlainText);
-    lblCompanyName->setTextInteractionFlags(Qt::NoTextInteraction);
-    lblCompanyName->setWordWrap(true);
+    buildLabels();
+    buildLogOn();
+    buildButtons();
 
-    txtUserName = new QLineEdit(this);
-    txtUserName->setObjectName(QStringLiteral("txtUserName"));
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    // The mask shows "*" rather than the style's bullet.
-    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    const QStringList captions = {QStringLiteral("รหัสผู้ใช้ :"), QStringLiteral("รหัสผ่าน :")};
-    const std::array<QLineEdit*, 2> boxes = {txtUserName, txtPassword};
-    for (int i = 0; i < 2; ++i) {
-        lblLabels[i] = new QLabel(captions[i], this);
-        lblLabels[i]->setObjectName(QStringLiteral("lblLabels(%1)").arg(i));
-        lblLabels[i]->setBuddy(boxes[i]);
-        boxes[i]->setAccessibleName(captions[i]);
-    }
-
-    auto makeButton = [this](const QString& name, const QString& caption) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(name);
-        button->setAutoDefault(false);
-        return button;
-    };
-    cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("ตกลง"));
-    cmdOK->setDefault(true);
-    cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("ยกเลิก"));
-    CmdChooseCompany = makeButton(QStringLiteral("CmdChooseCompany"), QStringLiteral("เลือกบริษัท"));
-    btnConnection = makeButton(QStringLiteral("btnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
-
-    auto* form = new QGridLayout;
-    form->addWidget(lblLabels[0], 0, 0);
-    form->addWidget(txtUserName, 0, 1);
-    form->addWidget(lblLabels[1], 1, 0);
-    form->addWidget(txtPassword, 1, 1);
-    form->setColumnMinimumWidth(1, Twips::toPixels(3000));
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(picture, 0, Qt::AlignTop);
+    middle->addLayout(rightColumn(), 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CmdChooseCompany);
@@ -103,6 +62,67 @@ void frmLogin::buildControls()
     buttons->addStretch();
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
+
+    auto* whole = new QVBoxLayout(this);
+    whole->addWidget(banner);
+    whole->addLayout(middle);
+    whole->addLayout(buttons);
+
+    DialogParts::tabOrder({txtUserName, txtPassword, cmdOK, cmdCancel, CmdChooseCompany, btnConnection});
+}
+
+void frmLogin::buildLabels()
+{
+    Label1 = DialogParts::label(this, QStringLiteral("Label1"),
+                                QStringLiteral("ระบบบริหารงานเอกสาร SME  : เวอร์ชั่น หลายบริษัท"));
+    Label3 = DialogParts::label(this, QStringLiteral("Label3"), QStringLiteral("Welcome to Larkspur "));
+    lblVersion = DialogParts::label(this, QStringLiteral("lblVersion"), QStringLiteral("Version 1.00"));
+    lblVersionStatus =
+        DialogParts::label(this, QStringLiteral("lblVersionStatus"), QStringLiteral("Network Version"));
+    lblCompanyName = DialogParts::label(this, QStringLiteral("lblCompanyName"), QString());
+    // The name comes from the data: markup in it is shown as typed, never rendered or followed.
+    lblCompanyName->setTextFormat(Qt::PlainText);
+    lblCompanyName->setTextInteractionFlags(Qt::NoTextInteraction);
+    lblCompanyName->setWordWrap(true);
+}
+
+void frmLogin::buildLogOn()
+{
+    txtUserName = DialogParts::textBox(this, QStringLiteral("txtUserName"));
+    txtPassword = DialogParts::textBox(this, QStringLiteral("txtPassword"));
+    DialogParts::maskAsPassword(txtPassword);
+    const QStringList captions = {QStringLiteral("รหัสผู้ใช้ :"), QStringLiteral("รหัสผ่าน :")};
+    const std::array<QLineEdit*, 2> boxes = {txtUserName, txtPassword};
+    for (int i = 0; i < 2; ++i)
+        lblLabels[i] =
+            DialogParts::caption(this, QStringLiteral("lblLabels(%1)").arg(i), captions[i], boxes[i]);
+}
+
+void frmLogin::buildButtons()
+{
+    cmdOK = DialogParts::button(this, QStringLiteral("cmdOK"), QStringLiteral("ตกลง"));
+    cmdOK->setDefault(true);
+    cmdCancel = DialogParts::button(this, QStringLiteral("cmdCancel"), QStringLiteral("ยกเลิก"));
+    CmdChooseCompany =
+        DialogParts::button(this, QStringLiteral("CmdChooseCompany"), QStringLiteral("เลือกบริษัท"));
+    btnConnection =
+        DialogParts::button(this, QStringLiteral("btnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
+
+    IFatalError& fatal = m_services.fatal;
+    DialogParts::onClick(cmdOK, fatal, [this] { cmdOK_Click(); });
+    DialogParts::onClick(cmdCancel, fatal, [this] { close(); });
+    DialogParts::onClick(CmdChooseCompany, fatal, [this] { ChooseCompany(); });
+    DialogParts::onClick(btnConnection, fatal, [this] { m_windows.ShowLanMain(); });
+}
+
+QVBoxLayout* frmLogin::rightColumn()
+{
+    auto* form = new QGridLayout;
+    form->addWidget(lblLabels[0], 0, 0);
+    form->addWidget(txtUserName, 0, 1);
+    form->addWidget(lblLabels[1], 1, 0);
+    form->addWidget(txtPassword, 1, 1);
+    form->setColumnMinimumWidth(1, Twips::toPixels(3000));
 
     auto* versions = new QHBoxLayout;
     versions->addWidget(lblVersion);
@@ -117,26 +137,7 @@ void frmLogin::buildControls()
     right->addLayout(form);
     right->addWidget(WindowArt::line(this));
     right->addLayout(versions);
-
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(picture, 0, Qt::AlignTop);
-    middle->addLayout(right, 1);
-
-    auto* whole = new QVBoxLayout(this);
-    whole->addWidget(banner);
-    whole->addLayout(middle);
-    whole->addLayout(buttons);
-
-    setTabOrder(txtUserName, txtPassword);
-    setTabOrder(txtPassword, cmdOK);
-    setTabOrder(cmdOK, cmdCancel);
-    setTabOrder(cmdCancel, CmdChooseCompany);
-    setTabOrder(CmdChooseCompany, btnConnection);
-
-    connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
-    connect(CmdChooseCompany, &QPushButton::clicked, this, &frmLogin::CmdChooseCompany_Click);
-    connect(btnConnection, &QPushButton::clicked, this, &frmLogin::btnConnection_Click);
+    return right;
 }
 
 void frmLogin::Form_Initialize()
@@ -232,31 +233,14 @@ bool frmLogin::writeDataLinkForShownCompany()
 
 void frmLogin::cmdOK_Click()
 {
-    runWindowEvent(m_services.fatal, [this] {
-        // datalink.udl is one file for every seat on the application folder: it is written for the
-        // company this window shows right before the start, so another seat's choice is not what opens.
-        if (!writeDataLinkForShownCompany())
-            return;
-        const QString parameters = txtUserName->text().isEmpty()
-                                       ? QString()
-                                       : txtUserName->text() + QLatin1Char(' ') + txtPassword->text();
-        ShellExe::ExecuteFile(m_services.starter, AppFolder::AccountingProgramName, 1, parameters,
-                              m_services.app.folder + QLatin1Char('/'));
-        close();
-    });
-}
-
-void frmLogin::cmdCancel_Click()
-{
-    runWindowEvent(m_services.fatal, [this] { close(); });
-}
-
-void frmLogin::CmdChooseCompany_Click()
-{
-    runWindowEvent(m_services.fatal, [this] { ChooseCompany(); });
-}
-
-void frmLogin::btnConnection_Click()
-{
-    runWindowEvent(m_services.fatal, [this] { m_windows.ShowLanMain(); });
+    // datalink.udl is one file for every seat on the application folder: it is written for the
+    // company this window shows right before the start, so another seat's choice is not what opens.
+    if (!writeDataLinkForShownCompany())
+        return;
+    const QString parameters = txtUserName->text().isEmpty()
+                                   ? QString()
+                                   : txtUserName->text() + QLatin1Char(' ') + txtPassword->text();
+    ShellExe::ExecuteFile(m_services.starter, AppFolder::AccountingProgramName, 1, parameters,
+                          m_services.app.folder + QLatin1Char('/'));
+    close();
 }

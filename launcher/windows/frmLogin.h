@@ -6,6 +6,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QPushButton;
 class ILauncherWindows;
 struct LauncherGlobals;
@@ -42,14 +43,13 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private Q_SLOTS:
-    void cmdOK_Click();
-    void cmdCancel_Click();
-    void CmdChooseCompany_Click();
-    void btnConnection_Click();
-
 private:
     void buildControls();
+    void buildLabels();
+    void buildLogOn();
+    void buildButtons();
+    QVBoxLayout* rightColumn();
+    void cmdOK_Click();
     void Form_Initialize();
     void ShowCompanyState();
     void ChooseCompany();

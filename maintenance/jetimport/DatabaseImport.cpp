@@ -5,9 +5,10 @@
 #include "base/UniqueFd.h"
 #include "engine/SqlText.h"
 #include "engine/Sqlite.h"
-#include "maintenance/jetimport/DatabaseComparison.h"
+#include "maintenance/jetimport/ConcurrentCheck.h"
 #include "maintenance/jetimport/FilePlacement.h"
 #include "maintenance/jetimport/JetDatabase.h"
+#include "maintenance/jetimport/KeyedConnection.h"
 #include "maintenance/jetimport/RowPrefetch.h"
 #include "maintenance/jetimport/StoredValues.h"
 #include "maintenance/jetimport/TableDdl.h"
@@ -18,12 +19,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace JetImport {
 
 namespace {
 
-constexpr qint64 ProgressEvery = 1000;
+// Rows written in one transaction, after which they are reported and handed to the check.
+constexpr qint64 RowsPerStep = 1000;
 
 // The file being written: once made, removed with any journal of it unless it was put in place.
 class WorkingFile
@@ -35,7 +38,8 @@ public:
         if (!m_made || m_kept)
             return;
         QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral("-journal"));
+        for (const char* beside : {"-journal", "-wal", "-shm"})
+            QFile::remove(m_path + QLatin1String(beside));
     }
     WorkingFile(const WorkingFile&) = delete;
     WorkingFile& operator=(const WorkingFile&) = delete;
@@ -51,17 +55,7 @@ public:
                 ErrorNumber::Unspecified,
                 QStringLiteral("the new file '%1' cannot be made: %2.").arg(m_path, systemErrorText(errno)));
         m_made = true;
-        sqlite3* opened = nullptr;
-        const int rc = sqlite3_open_v2(local.constData(), &opened, SQLITE_OPEN_READWRITE, nullptr);
-        Sqlite::Database db(opened);
-        if (rc != SQLITE_OK)
-            throw Sqlite::errorFor(db.get(), rc, m_path, QString());
-        // The key is derived from the password once, here: this one connection writes the file and
-        // reads it back for the check.
-        const QByteArray key = password.toUtf8();
-        if (!key.isEmpty())
-            sqlite3_key(db.get(), key.constData(), static_cast<int>(key.size()));
-        return db;
+        return openKeyed(m_path, SQLITE_OPEN_READWRITE, password);
     }
     // Closes the connection, reporting a failure to finish the file.
     void close(Sqlite::Database db)
@@ -93,11 +87,13 @@ void report(const ImportOptions& options, const QString& file, const QString& ta
 }
 
 void writeTable(sqlite3* db, const QString& path, JetDatabase& jet, const QString& name,
-                const ImportOptions& options, DatabaseReport& result)
+                ConcurrentCheck& check, const ImportOptions& options, DatabaseReport& result)
 {
     const auto reader = jet.openTable(name);
     const JetTable& table = reader->table();
     const TableDdl ddl = tableDdl(table);
+    check.beginTable(table);
+    Sqlite::exec(db, QStringLiteral("BEGIN"), path);
     Sqlite::exec(db, ddl.createTable, path);
 
     QStringList columns;
@@ -110,14 +106,23 @@ void writeTable(sqlite3* db, const QString& path, JetDatabase& jet, const QStrin
         columns.append(SqlText::quoteIdentifier(column.name));
         places.append(QStringLiteral("?"));
     }
-    Sqlite::exec(db, QStringLiteral("BEGIN"), path);
     Sqlite::Statement insert(db,
                              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(SqlText::quoteIdentifier(table.name),
                                       columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
                              path);
     QVector<QVariant> values;
+    ConcurrentCheck::Rows written;
     qint64 rows = 0;
+    // Commits the rows written so far, reports them and hands them, as read from the Jet file, to the
+    // check, which reads them back from the file while the next ones are written.
+    const auto commitStep = [&] {
+        Sqlite::exec(db, QStringLiteral("COMMIT"), path);
+        report(options, jet.path(), table.name, rows, table.rowCount);
+        const qint64 firstRow = rows - written.size() + 1;
+        if (!written.isEmpty())
+            check.addRows(firstRow, std::exchange(written, {}));
+    };
     report(options, jet.path(), table.name, 0, table.rowCount);
     RowPrefetch ahead(*reader);
     while (ahead.next(values)) {
@@ -129,8 +134,11 @@ void writeTable(sqlite3* db, const QString& path, JetDatabase& jet, const QStrin
             insert.bind(place++, storedValue(table.columns[c], values[c]));
         insert.step();
         insert.reset();
-        if (rows % ProgressEvery == 0)
-            report(options, jet.path(), table.name, rows, table.rowCount);
+        written.append(std::move(values));
+        if (rows % RowsPerStep == 0) {
+            commitStep();
+            Sqlite::exec(db, QStringLiteral("BEGIN"), path);
+        }
     }
     // A table whose pages end early (a truncated or damaged file) yields fewer rows than it counts.
     if (rows != table.rowCount)
@@ -139,14 +147,25 @@ void writeTable(sqlite3* db, const QString& path, JetDatabase& jet, const QStrin
                            .arg(table.name)
                            .arg(table.rowCount)
                            .arg(rows));
-    Sqlite::exec(db, QStringLiteral("COMMIT"), path);
     for (const QString& statement : ddl.afterRows)
         Sqlite::exec(db, statement, path);
-    report(options, jet.path(), table.name, rows, rows);
+    commitStep();
+    check.endTable(rows);
 
     result.tables += 1;
     result.rows += rows;
     result.notConverted += table.notConverted;
+}
+
+// Leaves the WAL mode in which the file was written: the pages are put into the file itself and the
+// file opens afterwards like any other database of the engine.
+void leaveWalMode(sqlite3* db, const QString& path)
+{
+    Sqlite::Statement mode(db, QStringLiteral("PRAGMA journal_mode = DELETE"), path);
+    if (!mode.step() || mode.column(0).toString() != QLatin1String("delete"))
+        throw AppError(
+            ErrorNumber::Unspecified,
+            QStringLiteral("the new file '%1' could not be finished (its write-ahead log stays).").arg(path));
 }
 
 } // namespace
@@ -170,12 +189,18 @@ DatabaseReport importDatabase(const QString& source, const QString& target, cons
             Sqlite::Database written = working.make(options.password);
             sqlite3* db = written.get();
             // The working file is thrown away on any failure and synced as a whole before it is put in
-            // place, so neither a journal nor a sync per transaction protects anything while it is made.
-            Sqlite::exec(db, QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"),
+            // place, so no sync per transaction protects anything while it is made. It is written in WAL
+            // mode, so that the check reads what is committed while the writing goes on.
+            Sqlite::exec(db, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF"),
                          working.path());
-            for (const QString& name : jet.tableNames())
-                writeTable(db, working.path(), jet, name, options, result);
-            compareWithSource(source, db, working.path(), options);
+            {
+                ConcurrentCheck check(working.path(), options.password);
+                const QStringList names = jet.tableNames();
+                for (const QString& name : names)
+                    writeTable(db, working.path(), jet, name, check, options, result);
+                check.finish(names.size());
+            }
+            leaveWalMode(db, working.path());
             working.close(std::move(written));
         }
         FilePlacement::syncFile(working.path());

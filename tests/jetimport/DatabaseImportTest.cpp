@@ -280,6 +280,10 @@ TEST_F(DatabaseImportTest, ATableOf100000RowsIsConvertedWhole)
                                           "a.LongTextCol IS b.LongTextCol AND a.ShortTextCol IS "
                                           "b.ShortTextCol;")),
         QStringList{QStringLiteral("100000")});
+    // Written in WAL mode while it was checked, it is left as an ordinary database with nothing beside it.
+    EXPECT_EQ(shellLines(target, QStringLiteral("PRAGMA journal_mode;")),
+              QStringList{QStringLiteral("delete")});
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("many.db"), QStringLiteral("many.mdb")}));
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 #include "maintenance/jetimport/DatabaseComparison.h"
 #include "maintenance/jetimport/DatabaseImport.h"
 #include "maintenance/jetimport/StoredValues.h"
+#include "tests/jetimport/ManyRowJetFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Unprivileged.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -292,6 +295,62 @@ TEST_F(ImportFailureTest, TheCheckFindsEveryKindOfDifferenceInTheWrittenDatabase
                   QStringLiteral("the check of the new database found a difference: %1")
                       .arg(c.found)
                       .toStdString());
+    }
+}
+
+TEST_F(ImportFailureTest, ADifferenceFoundWhileTheWritingGoesOnFailsTheFileAndRemovesIt)
+{
+    // The check reads every thousand rows back from the new file while the next ones are written. Right
+    // after the second thousand is committed, and before the check has them, a row among them is changed
+    // in the file behind the import's back: the check must find it, and the half-made file must go.
+    // Row 1501 is a copy of the sample's first row, whose short text is "Hello".
+    const QString source = path(QStringLiteral("many.mdb"));
+    ASSERT_EQ(ManyRowJetFile::write(QStringLiteral(JET_SAMPLES "/DateTestDatabase.mdb"), source, 5000),
+              QString());
+    struct Case
+    {
+        const char* change;
+        QString found;
+    };
+    const Case cases[] = {
+        {"UPDATE DateTest SET ShortTextCol = 'Hallo' WHERE rowid = 1501",
+         QStringLiteral(
+             "row 1501 of table 'DateTest', column 'ShortTextCol' holds 'Hallo' where 'Hello' was read")},
+        {"DELETE FROM DateTest WHERE rowid = 1999",
+         QStringLiteral("row 1999 of table 'DateTest' is missing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        QTemporaryDir targets;
+        const QString target = QDir(targets.path()).filePath(QStringLiteral("many.db"));
+        JetImport::ImportOptions changing = options();
+        bool changed = false;
+        changing.progress = [&](const JetImport::ImportProgress& progress) {
+            if (changed || progress.step != QLatin1String("converting") || progress.rowsDone != 2000)
+                return;
+            const QStringList working =
+                QDir(targets.path())
+                    .entryList({QStringLiteral(".many.db.importing-*")}, QDir::Files | QDir::Hidden)
+                    .filter(QRegularExpression(QStringLiteral("-[0-9a-f]{8}$")));
+            ASSERT_EQ(working.size(), 1) << working.join(QLatin1Char(' ')).toStdString();
+            const QString file = QDir(targets.path()).filePath(working.first());
+            const OpenedDatabase opened = openDatabase(ConnectionTarget{file, Password});
+            Sqlite::exec(opened.db.get(), QString::fromLatin1(c.change), file);
+            changed = true;
+        };
+        QString failure = QStringLiteral("(no failure)");
+        try {
+            JetImport::importDatabase(source, target, changing);
+        } catch (const AppError& error) {
+            failure = error.description();
+        }
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(
+            failure.toStdString(),
+            QStringLiteral("'%1' was not converted: the check of the new database found a difference: %2")
+                .arg(source, c.found)
+                .toStdString());
+        EXPECT_EQ(entries(targets.path()), QStringList{});
     }
 }
 
