@@ -14,6 +14,7 @@
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingFatalError.h"
 #include "platform/doubles/RecordingProgramStarter.h"
+#include "platform/doubles/RecordingScreen.h"
 #include "platform/doubles/ScriptedFileOperationUi.h"
 #include "platform/doubles/ScriptedMessageBox.h"
 #include "platform/doubles/ScriptedModalHost.h"
@@ -56,7 +57,11 @@ int main(int argc, char** argv)
     ScriptedFolderPicker folders;
     ScriptedFileOperationUi fileUi;
     ShellFileOperation files(fileUi);
-    const DesktopServices services{info, settings, messages, fatal, modal, starter, folders, files};
+    ScriptedFileOpenDialog fileOpen;
+    RecordingScreenPointer screen;
+    CountingEventPump events;
+    const DesktopServices services{info,    settings, messages, fatal,  modal,  starter,
+                                   folders, files,    fileOpen, screen, events, fileUi};
     LauncherGlobals globals;
     globals.MasterConnection.setCursorLocation(Ado::UseClient);
     globals.MasterConnection.open(AppFolder::MasterDataLinkReference(work.path()));

@@ -20,6 +20,7 @@
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingFatalError.h"
 #include "platform/doubles/RecordingProgramStarter.h"
+#include "platform/doubles/RecordingScreen.h"
 #include "platform/doubles/ScriptedFileOperationUi.h"
 #include "platform/doubles/ScriptedMessageBox.h"
 #include "platform/doubles/ScriptedModalHost.h"
@@ -66,7 +67,11 @@ int main(int argc, char** argv)
     ScriptedFileOperationUi fileUi;
     ShellFileOperation files(fileUi);
     FixedInstanceGuard instances(false);
-    const DesktopServices services{info, settings, messages, fatal, modal, starter, folders, files};
+    ScriptedFileOpenDialog fileOpen;
+    RecordingScreenPointer screen;
+    CountingEventPump events;
+    const DesktopServices services{info,    settings, messages, fatal,  modal,  starter,
+                                   folders, files,    fileOpen, screen, events, fileUi};
     LauncherGlobals globals;
     LauncherWindows windows(globals, services);
     LoginWindowHost login(globals, services, windows);

@@ -11,6 +11,7 @@
 #include "bench/BenchSupport.h"
 #include "launcher/windows/DesktopLauncher.h"
 #include "platform/AppInfo.h"
+#include "platform/QtDesktopServices.h"
 #include "shared/AppFolder.h"
 #include "tools/mkappfolder/AppFolderMaker.h"
 
@@ -30,10 +31,11 @@ int startOnce(int argc, char** argv, const QString& folder)
     QApplication app(argc, argv);
     AppInfo info = AppInfo::current(QStringLiteral("companydesk"));
     info.folder = folder;
-    DesktopLauncher launcher(info);
-    if (launcher.settings().get(QStringLiteral("companyid")).isEmpty())
-        launcher.settings().save(QStringLiteral("companyid"), QStringLiteral("1"));
-    launcher.start();
+    QtDesktopServices desktop(info);
+    DesktopLauncher launcher(desktop.services());
+    if (desktop.settings().get(QStringLiteral("companyid")).isEmpty())
+        desktop.settings().save(QStringLiteral("companyid"), QStringLiteral("1"));
+    launcher.start(desktop.instances());
     QCoreApplication::processEvents();
     if (!launcher.loginShown())
         return 1;

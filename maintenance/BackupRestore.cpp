@@ -6,8 +6,9 @@
 #include "maintenance/BackupProgressWindow.h"
 #include "maintenance/backup/BackupMaker.h"
 #include "maintenance/backup/FolderPaths.h"
+#include "platform/BusyPointer.h"
+#include "platform/DesktopServices.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenPointer.h"
 #include "platform/ShellPath.h"
 #include "shared/AppFolder.h"
 #include "shared/Common.h"
@@ -94,32 +95,6 @@ Existing existingAt(const QString& folder)
     return Existing::Backup;
 }
 
-// Puts the normal pointer back however the action ends.
-class BusyPointer
-{
-public:
-    explicit BusyPointer(IScreenPointer& screen) : m_screen(screen) { m_screen.setBusy(true); }
-    ~BusyPointer() { release(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    void again()
-    {
-        if (!m_busy)
-            m_screen.setBusy(true);
-        m_busy = true;
-    }
-    void release()
-    {
-        if (m_busy)
-            m_screen.setBusy(false);
-        m_busy = false;
-    }
-
-private:
-    IScreenPointer& m_screen;
-    bool m_busy = true;
-};
-
 // What a backup holds: the master database, the company folder or both.
 bool holdsBackup(const QString& folder)
 {
@@ -167,6 +142,11 @@ QString descriptionOf(const std::exception& error)
 }
 
 } // namespace
+
+ActionServices ActionServices::of(const DesktopServices& desktop)
+{
+    return {desktop.messages, desktop.screen, desktop.files, desktop.fileUi};
+}
 
 QString BackupFolderNameAt(const QDateTime& localTime)
 {

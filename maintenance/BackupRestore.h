@@ -8,6 +8,7 @@
 class QDateTime;
 class IMessageBox;
 class IScreenPointer;
+struct DesktopServices;
 
 // Backing up an application folder's data (the master database and the company folder) into a folder of
 // its own, and restoring such a folder's contents. The backup is the backup library's (BackupMaker), shown
@@ -29,12 +30,15 @@ int CopyFlags(bool overwrite);
 FileOpResult RestoreDatabase(IFileOperation& files, const QString& backupFolder, const QString& restoreTo,
                              int flags);
 
+// The few desktop services the two actions use.
 struct ActionServices
 {
     IMessageBox& messages;
     IScreenPointer& screen;
     IFileOperation& files;
     IFileOperationUi& fileUi; // the progress window of the backup
+
+    static ActionServices of(const DesktopServices& desktop);
 };
 
 enum class Outcome

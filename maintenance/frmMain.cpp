@@ -3,6 +3,7 @@
 #include "maintenance/BackupRestore.h"
 #include "maintenance/TabControl.h"
 #include "platform/AppInfo.h"
+#include "platform/DesktopServices.h"
 #include "platform/Twips.h"
 #include "platform/WindowEvent.h"
 #include "shared/BrowseForFolder.h"
@@ -100,14 +101,14 @@ QString parentOfShownFolder(QString text)
 
 } // namespace
 
-frmMain::frmMain(MaintenanceServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)), m_compaction{m_services.messages,
-                                                                     m_services.fileOpen,
-                                                                     m_services.screen,
-                                                                     m_services.events,
-                                                                     m_services.app.folder,
-                                                                     {},
-                                                                     false}
+frmMain::frmMain(const DesktopServices& services, Clock clock, QWidget* parent)
+    : QDialog(parent), m_services(services), m_clock(std::move(clock)), m_compaction{m_services.messages,
+                                                                                     m_services.fileOpen,
+                                                                                     m_services.screen,
+                                                                                     m_services.events,
+                                                                                     m_services.app.folder,
+                                                                                     {},
+                                                                                     false}
 {
     buildWindow();
     connectEvents();
@@ -266,12 +267,12 @@ void frmMain::connectEvents()
         chooseFolderInto(*txtRestoreTo, *txtRestoreTo, ApplicationFolderPrompt, QStringLiteral("/"));
     });
     DialogParts::onClick(CmdBackup, fatal, [this] {
-        BackupRestore::Backup(backupServices(), txtBackupSource->text(), txtBackupTo->text(),
-                              ChkOverwirte->isChecked());
+        BackupRestore::Backup(BackupRestore::ActionServices::of(m_services), txtBackupSource->text(),
+                              txtBackupTo->text(), ChkOverwirte->isChecked());
     });
     DialogParts::onClick(CmdRestore, fatal, [this] {
-        BackupRestore::Restore(backupServices(), txtBackupfile->text(), txtRestoreTo->text(),
-                               ChkResOverwrite->isChecked());
+        BackupRestore::Restore(BackupRestore::ActionServices::of(m_services), txtBackupfile->text(),
+                               txtRestoreTo->text(), ChkResOverwrite->isChecked());
     });
     DialogParts::onClick(cmdSelectFile, fatal,
                          [this] { ComprimirAccess2000::cmdSelectFile(m_compaction, compactionPage()); });
@@ -295,7 +296,7 @@ void frmMain::Form_Load()
 
 QString frmMain::MakeBackupFolderName() const
 {
-    return BackupRestore::BackupFolderNameAt(m_services.clock());
+    return BackupRestore::BackupFolderNameAt(m_clock());
 }
 
 QString frmMain::BrowseForFolder(const QString& startFolder, const QString& prompt)
@@ -345,11 +346,6 @@ void frmMain::cmdDistination_Click()
         return;
     BackupFolderName = MakeBackupFolderName();
     txtBackupTo->setText(chosen + QLatin1Char('/') + BackupFolderName);
-}
-
-BackupRestore::ActionServices frmMain::backupServices() const
-{
-    return {m_services.messages, m_services.screen, m_services.files, m_services.fileUi};
 }
 
 void frmMain::BackupBoxes_Change()

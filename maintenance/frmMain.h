@@ -1,11 +1,12 @@
 #pragma once
 
 #include "maintenance/BackupRestore.h"
-#include "maintenance/MaintenanceServices.h"
 #include "maintenance/compaction/ComprimirAccess2000.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TabControl;
+struct DesktopServices;
 
 // The maintenance tool's only window: three pages (backup, restore, compaction), the folder choices that
 // fill their boxes, and the rules that enable their action buttons. The actions themselves are the
@@ -23,10 +25,15 @@ class frmMain : public QDialog
     Q_OBJECT
 
 public:
-    // Building the window runs its load step: the start-up defaults.
-    explicit frmMain(MaintenanceServices services, QWidget* parent = nullptr);
+    // The local time that names each backup folder.
+    using Clock = std::function<QDateTime()>;
 
-    // "DB-" and the time stamp of now, from the services' clock.
+    // Building the window runs its load step: the start-up defaults. services outlive the window.
+    explicit frmMain(
+        const DesktopServices& services, Clock clock = [] { return QDateTime::currentDateTime(); },
+        QWidget* parent = nullptr);
+
+    // "DB-" and the time stamp of now, from the window's clock.
     QString MakeBackupFolderName() const;
     // The folder picker, opened with startFolder selected; the empty text when cancelled.
     QString BrowseForFolder(const QString& startFolder, const QString& prompt);
@@ -103,11 +110,11 @@ private:
                           const QString& after);
     // The backup target's choice: a new backup folder name below the chosen folder.
     void cmdDistination_Click();
-    BackupRestore::ActionServices backupServices() const;
 
     ComprimirAccess2000::CompactionPage compactionPage() const;
 
-    MaintenanceServices m_services;
+    const DesktopServices& m_services;
+    Clock m_clock;
     ComprimirAccess2000::Module m_compaction; // the compaction module's storage
     bool m_centred = false;
 };

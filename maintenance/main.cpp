@@ -1,4 +1,3 @@
-#include "maintenance/MaintenanceServices.h"
 #include "maintenance/cli/CommandLine.h"
 #include "maintenance/frmMain.h"
 #include "platform/AppInfo.h"
@@ -58,8 +57,7 @@ int main(int argc, char** argv)
     QtDesktopServices desktop(AppInfo::current(product));
     app.setFatalError(&desktop.fatal());
 
-    frmMain window({desktop.info(), desktop.messages(), desktop.fatal(), desktop.screen(), desktop.events(),
-                    desktop.folders(), desktop.fileOpen(), desktop.files(), desktop.fileUi()});
+    frmMain window(desktop.services());
     const TerminationRequest termination;
     window.show();
     // Once the event loop runs, whoever started the program may be told that its window is up.

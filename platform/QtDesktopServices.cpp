@@ -3,8 +3,8 @@
 QtDesktopServices::QtDesktopServices(const AppInfo& info)
     : m_info(info), m_messages(m_info.productName), m_fatal(m_messages, m_info.productName),
       m_settings(m_info.productName), m_fileUi(m_info.productName),
-      m_files(m_fileUi), m_services{m_info,  m_settings, m_messages, m_fatal,
-                                    m_modal, m_starter,  m_folders,  m_files}
+      m_files(m_fileUi), m_services{m_info,    m_settings, m_messages, m_fatal,  m_modal,  m_starter,
+                                    m_folders, m_files,    m_fileOpen, m_screen, m_events, m_fileUi}
 {}
 
 IInstanceGuard& QtDesktopServices::instances()

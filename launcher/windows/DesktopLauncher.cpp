@@ -2,16 +2,16 @@
 
 #include "launcher/core/Global.h"
 #include "launcher/windows/frmLogin.h"
+#include "platform/DesktopServices.h"
 
-DesktopLauncher::DesktopLauncher(const AppInfo& info)
-    : m_desktop(info), m_windows(m_globals, m_desktop.services()),
-      m_login(m_globals, m_desktop.services(), m_windows)
+DesktopLauncher::DesktopLauncher(const DesktopServices& services)
+    : m_services(services), m_windows(m_globals, m_services), m_login(m_globals, m_services, m_windows)
 {}
 
-void DesktopLauncher::start()
+void DesktopLauncher::start(IInstanceGuard& instances)
 {
-    Global::Main(m_globals, StartupServices{m_desktop.info(), m_desktop.settings(), m_desktop.messages(),
-                                            m_desktop.instances(), m_login});
+    Global::Main(m_globals, StartupServices{m_services.app, m_services.settings, m_services.messages,
+                                            instances, m_login});
 }
 
 bool DesktopLauncher::loginShown() const

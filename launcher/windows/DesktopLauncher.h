@@ -3,27 +3,27 @@
 #include "launcher/core/LauncherGlobals.h"
 #include "launcher/windows/LauncherWindows.h"
 #include "launcher/windows/LoginWindowHost.h"
-#include "platform/QtDesktopServices.h"
 
-// The launcher with the desktop's real services, as the program runs it: the services, the globals and
-// the windows, owned together for the whole run.
+class IInstanceGuard;
+struct DesktopServices;
+
+// The launcher as the program runs it, on the services its main() built: the globals and the windows,
+// owned together for the whole run.
 class DesktopLauncher
 {
 public:
-    explicit DesktopLauncher(const AppInfo& info);
+    explicit DesktopLauncher(const DesktopServices& services);
     DesktopLauncher(const DesktopLauncher&) = delete;
     DesktopLauncher& operator=(const DesktopLauncher&) = delete;
 
-    IFatalError& fatal() { return m_desktop.fatal(); }
-    ISettingsStore& settings() { return m_desktop.settings(); }
-
-    // The start-up: refuses a second copy, opens the master database and shows the login window.
-    void start();
+    // The start-up: refuses a second copy (instances is asked only now), opens the master database and
+    // shows the login window.
+    void start(IInstanceGuard& instances);
     // Whether the start-up left the login window open (it does not for a refused second copy).
     bool loginShown() const;
 
 private:
-    QtDesktopServices m_desktop;
+    const DesktopServices& m_services;
     LauncherGlobals m_globals;
     LauncherWindows m_windows;
     LoginWindowHost m_login;

@@ -54,7 +54,24 @@ void frmChooseCompany::buildControls()
 {
     setObjectName(QStringLiteral("frmChooseCompany"));
     setWindowTitle(QStringLiteral("# เลือกบริษัทที่ต้องการใช้งาน #"));
+    buildButtons();
 
+    txtcompanyName = new QLineEdit(this);
+    txtcompanyName->setObjectName(QStringLiteral("txtcompanyName"));
+    txtcompanyName->setReadOnly(true);
+    lblUserName = new QLabel(QStringLiteral("บริษัทที่เลือก"), this);
+    lblUserName->setObjectName(QStringLiteral("lblUserName"));
+    lblUserName->setBuddy(txtcompanyName);
+    txtcompanyName->setAccessibleName(lblUserName->text());
+
+    buildGrid();
+    layOutControls();
+    setTabOrders();
+    connectButtons();
+}
+
+void frmChooseCompany::buildButtons()
+{
     auto makeButton = [this](const QString& name, const QString& caption) {
         auto* button = new QPushButton(caption, this);
         button->setObjectName(name);
@@ -68,15 +85,10 @@ void frmChooseCompany::buildControls()
     CmdAddCompany = makeButton(QStringLiteral("CmdAddCompany"), QStringLiteral("เพิ่มบริษัท"));
     CmdDeleteCompany = makeButton(QStringLiteral("CmdDeleteCompany"), QStringLiteral("ลบบริษัท"));
     btnConnect = makeButton(QStringLiteral("btnConnect"), QStringLiteral("เลือกเซิร์ฟเวอร์"));
+}
 
-    txtcompanyName = new QLineEdit(this);
-    txtcompanyName->setObjectName(QStringLiteral("txtcompanyName"));
-    txtcompanyName->setReadOnly(true);
-    lblUserName = new QLabel(QStringLiteral("บริษัทที่เลือก"), this);
-    lblUserName->setObjectName(QStringLiteral("lblUserName"));
-    lblUserName->setBuddy(txtcompanyName);
-    txtcompanyName->setAccessibleName(lblUserName->text());
-
+void frmChooseCompany::buildGrid()
+{
     m_grid = new CompanyGridModel(this);
     MSHFlexGrid1 = new QTableView(this);
     MSHFlexGrid1->setObjectName(QStringLiteral("MSHFlexGrid1"));
@@ -93,7 +105,10 @@ void frmChooseCompany::buildControls()
     MSHFlexGrid1->setMinimumSize(Twips::toPixels(4700), Twips::toPixels(2600));
     connect(MSHFlexGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmChooseCompany::MSHFlexGrid1_SelChange);
+}
 
+void frmChooseCompany::layOutControls()
+{
     auto* picked = new QGridLayout;
     picked->addWidget(lblUserName, 0, 0);
     picked->addWidget(txtcompanyName, 0, 1);
@@ -115,7 +130,10 @@ void frmChooseCompany::buildControls()
     auto* whole = new QGridLayout(this);
     whole->addLayout(left, 0, 0);
     whole->addLayout(side, 0, 1);
+}
 
+void frmChooseCompany::setTabOrders()
+{
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, txtcompanyName);
     setTabOrder(txtcompanyName, CmdEditCompany);
@@ -123,7 +141,10 @@ void frmChooseCompany::buildControls()
     setTabOrder(CmdAddCompany, CmdDeleteCompany);
     setTabOrder(CmdDeleteCompany, btnConnect);
     setTabOrder(btnConnect, MSHFlexGrid1);
+}
 
+void frmChooseCompany::connectButtons()
+{
     connect(OKButton, &QPushButton::clicked, this, &frmChooseCompany::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmChooseCompany::CancelButton_Click);
     connect(CmdAddCompany, &QPushButton::clicked, this, &frmChooseCompany::CmdAddCompany_Click);

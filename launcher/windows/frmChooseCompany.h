@@ -49,6 +49,11 @@ private Q_SLOTS:
 
 private:
     void buildControls();
+    void buildButtons();
+    void buildGrid(); // the company list and its model
+    void layOutControls();
+    void setTabOrders();
+    void connectButtons();
     void Form_Load();
     void FillCompanyGrid();
     void showSelection(std::int16_t id, const QString& name);

@@ -1,33 +1,11 @@
 #include "maintenance/compaction/ComprimirAccess2000.h"
 
+#include "platform/BusyPointer.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
 namespace ComprimirAccess2000 {
-
-namespace {
-
-// The hourglass comes down however the compaction ends.
-class BusyPointer
-{
-public:
-    explicit BusyPointer(IScreenPointer& pointer) : m_pointer(pointer) { m_pointer.setBusy(true); }
-    ~BusyPointer() { release(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    void release()
-    {
-        if (m_busy)
-            m_pointer.setBusy(false);
-        m_busy = false;
-    }
-
-private:
-    IScreenPointer& m_pointer;
-    bool m_busy = true;
-};
-
-} // namespace
 
 void cmdSelectFile(Module& module, const CompactionPage& page)
 {

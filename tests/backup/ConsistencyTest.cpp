@@ -1,10 +1,13 @@
-#include "maintenance/MaintenanceServices.h"
 #include "maintenance/frmMain.h"
 #include "platform/AppInfo.h"
+#include "platform/DesktopServices.h"
+#include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingFatalError.h"
+#include "platform/doubles/RecordingProgramStarter.h"
 #include "platform/doubles/RecordingScreen.h"
 #include "platform/doubles/ScriptedFileOperationUi.h"
 #include "platform/doubles/ScriptedMessageBox.h"
+#include "platform/doubles/ScriptedModalHost.h"
 #include "platform/doubles/ScriptedPickers.h"
 #include "platform/fileop/ShellFileOperation.h"
 #include "shared/AppFolder.h"
@@ -152,18 +155,21 @@ TEST_F(BackupFixture, TheWindowsBackupWhileAnotherProgramCommitsHoldsOneCommitte
     app.folder = appFolder;
     app.productName = QStringLiteral("vaultkeep");
     app.fileName = QStringLiteral("vaultkeep");
+    MemorySettingsStore settings;
     ScriptedMessageBox messages;
     RecordingFatalError fatal;
+    ScriptedModalHost modal;
+    RecordingProgramStarter starter;
     RecordingScreenPointer screen;
     CountingEventPump events;
     ScriptedFolderPicker folders;
     ScriptedFileOpenDialog fileOpen;
     ScriptedFileOperationUi ui;
     ShellFileOperation files(ui);
+    const DesktopServices services{app,     settings, messages, fatal,  modal,  starter,
+                                   folders, files,    fileOpen, screen, events, ui};
     QDateTime now(QDate(2024, 1, 31), QTime(23, 59, 50));
-    frmMain window({app, messages, fatal, screen, events, folders, fileOpen, files, ui, [&] {
-                        return now;
-                    }});
+    frmMain window(services, [&] { return now; });
     window.show();
     QSet<int> states;
     for (int run = 1; run <= 5; ++run) {

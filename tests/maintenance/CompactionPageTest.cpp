@@ -52,7 +52,7 @@ protected:
     // The window as a person meets it, on its compaction page.
     std::unique_ptr<frmMain> openWindow()
     {
-        auto window = std::make_unique<frmMain>(services);
+        auto window = std::make_unique<frmMain>(services, clock);
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

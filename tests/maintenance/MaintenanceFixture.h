@@ -1,12 +1,16 @@
 #pragma once
 
 #include "maintenance/BackupRestore.h"
-#include "maintenance/MaintenanceServices.h"
+#include "maintenance/frmMain.h"
 #include "platform/AppInfo.h"
+#include "platform/DesktopServices.h"
+#include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingFatalError.h"
+#include "platform/doubles/RecordingProgramStarter.h"
 #include "platform/doubles/RecordingScreen.h"
 #include "platform/doubles/ScriptedFileOperationUi.h"
 #include "platform/doubles/ScriptedMessageBox.h"
+#include "platform/doubles/ScriptedModalHost.h"
 #include "platform/doubles/ScriptedPickers.h"
 #include "platform/fileop/ShellFileOperation.h"
 #include "tests/support/FolderContents.h"
@@ -94,16 +98,20 @@ protected:
     QString appFolder;
     AppInfo app;
     QDateTime now = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58));
+    MemorySettingsStore settings;
     ScriptedMessageBox messages;
     RecordingFatalError fatal;
+    ScriptedModalHost modal;
+    RecordingProgramStarter starter;
     RecordingScreenPointer screen;
     CountingEventPump events;
     ScriptedFolderPicker folders;
     ScriptedFileOpenDialog fileOpen;
     ScriptedFileOperationUi fileUi;
     ShellFileOperation files{fileUi};
-    MaintenanceServices services{
-        app, messages, fatal, screen, events, folders, fileOpen, files, fileUi, [this] {
-            return now;
-        }};
+    DesktopServices services{app,     settings, messages, fatal,  modal,  starter,
+                             folders, files,    fileOpen, screen, events, fileUi};
+    frmMain::Clock clock = [this] {
+        return now;
+    };
 };

@@ -37,7 +37,7 @@ class MaintenanceWindow : public MaintenanceFixture
 protected:
     std::unique_ptr<frmMain> openWindow()
     {
-        auto window = std::make_unique<frmMain>(services);
+        auto window = std::make_unique<frmMain>(services, clock);
         window->show();
         return window;
     }

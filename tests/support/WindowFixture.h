@@ -8,6 +8,7 @@
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingFatalError.h"
 #include "platform/doubles/RecordingProgramStarter.h"
+#include "platform/doubles/RecordingScreen.h"
 #include "platform/doubles/ScriptedFileOperationUi.h"
 #include "platform/doubles/ScriptedMessageBox.h"
 #include "platform/doubles/ScriptedModalHost.h"
@@ -98,6 +99,10 @@ protected:
     ScriptedFolderPicker folders;
     ScriptedFileOperationUi fileUi;
     ShellFileOperation files{fileUi};
-    DesktopServices services{app, settings, messages, fatal, modal, starter, folders, files};
+    ScriptedFileOpenDialog fileOpen;
+    RecordingScreenPointer screen;
+    CountingEventPump events;
+    DesktopServices services{app,     settings, messages, fatal,  modal,  starter,
+                             folders, files,    fileOpen, screen, events, fileUi};
     FakeLauncherWindows windows;
 };

@@ -43,8 +43,8 @@ private:
 struct Seat
 {
     Seat(const QString& root, const DesktopServices& base)
-        : services{base.app,   settings,     base.messages, base.fatal,
-                   base.modal, base.starter, base.folders,  base.files}
+        : services{base.app,     settings,   base.messages, base.fatal,  base.modal,  base.starter,
+                   base.folders, base.files, base.fileOpen, base.screen, base.events, base.fileUi}
     {
         globals.MasterConnection.setCursorLocation(Ado::UseClient);
         globals.MasterConnection.open(AppFolder::MasterDataLinkReference(root));
@@ -101,7 +101,8 @@ TEST_F(SecondSeatTest, StartOpensTheCompanyThisLoginShowsWhateverAnotherSeatChos
 {
     makeFolder(3);
     DataLinkWitness witness(path(QStringLiteral("datalink.udl")));
-    DesktopServices mine{app, settings, messages, fatal, modal, witness, folders, files};
+    DesktopServices mine{app,     settings, messages, fatal,  modal,  witness,
+                         folders, files,    fileOpen, screen, events, fileUi};
     settings.save(QStringLiteral("companyid"), QStringLiteral("1"));
     frmLogin login(globals, mine, windows);
     login.Form_Load();
