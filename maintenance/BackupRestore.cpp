@@ -245,14 +245,21 @@ Outcome Restore(const ActionServices& services, const QString& backupFolder, con
         services.messages.show(refusal, MsgStyle::Exclamation, QStringLiteral("Error"));
         return Outcome::Failed;
     }
+    QStringList skipped;
     try {
         // A failed copy has said why in its own error box; no done message may follow it.
-        if (!RestoreDatabase(services.files, source, restoreTo, CopyFlags(overwrite)).ok)
+        const FileOpResult copied = RestoreDatabase(services.files, source, restoreTo, CopyFlags(overwrite));
+        if (!copied.ok)
             return Outcome::Failed;
+        skipped = copied.skipped;
     } catch (const std::exception& error) {
         services.messages.show(descriptionOf(error), MsgStyle::OkOnly);
         return Outcome::Failed;
     }
+    // The copy never follows a link and passes pipes, sockets and devices by; the backup's own warning.
+    if (!skipped.isEmpty())
+        services.messages.show(QStringLiteral("Not restored:\n") + skipped.join(QLatin1Char('\n')),
+                               MsgStyle::Exclamation, QStringLiteral("Warning"));
     services.messages.show(QStringLiteral("Restore Database Completed..."), MsgStyle::Information,
                            QStringLiteral("Information"));
     return Outcome::Completed;

@@ -58,6 +58,7 @@ enum class Outcome
 Outcome Backup(const ActionServices& services, const QString& source, const QString& target, bool overwrite);
 
 // The restore button: asks first, refuses empty fields, copies, and says so only when the copy completed.
+// What the copy passed by (links, pipes, sockets, devices in the backup) is named in one warning first.
 Outcome Restore(const ActionServices& services, const QString& backupFolder, const QString& restoreTo,
                 bool overwrite);
 

@@ -91,6 +91,7 @@ FileOpResult CopyJob::run(const QString& source, const QString& target)
         m_ui.progressFinished();
     if (!result.ok)
         m_ui.showError(result.error);
+    result.skipped = plan.skipped;
     return result;
 }
 

@@ -3,59 +3,146 @@
 #include "base/PathJoin.h"
 #include "platform/ShellPath.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// What a path is, found without opening it: a pipe, a socket or a device is never opened by the plan.
+enum class Kind
+{
+    Missing,
+    Folder,
+    File,
+    Link,
+    Special, // a pipe, a socket or a device
+};
+
+Kind kindOf(const QString& path, bool followLink)
+{
+    struct stat st
+    {};
+    const QByteArray local = QFile::encodeName(path);
+    if ((followLink ? ::stat(local.constData(), &st) : ::lstat(local.constData(), &st)) != 0)
+        return Kind::Missing;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return S_ISREG(st.st_mode) ? Kind::File : Kind::Special;
+}
+
+// What a link says, as it is written.
+QString linkText(const QString& path)
+{
+    QByteArray text(4096, '\0');
+    const ssize_t got = ::readlink(QFile::encodeName(path).constData(), text.data(), size_t(text.size()));
+    return got > 0 ? QFile::decodeName(text.left(got)) : QString();
+}
 
 struct Walker
 {
     CopyPlan& plan;
-    QSet<QPair<dev_t, ino_t>> folderPath; // folders being walked, so a link back up is not followed
+    QSet<QPair<dev_t, ino_t>> folderPath; // folders being walked, so a folder mounted below itself ends
 
+    // A journal travels with the entry of its database's name: copied with a file, passed by with anything
+    // else but a folder. Left on its own in the target, it would be played into whatever database of that
+    // name is there.
     static bool isJournalOfSibling(const QString& folder, const QString& name)
     {
         static const QString suffix = QStringLiteral("-journal");
         if (!name.endsWith(suffix) || name.size() == suffix.size())
             return false;
-        return QFileInfo(pathInFolder(folder, name.chopped(suffix.size()))).isFile();
+        if (kindOf(pathInFolder(folder, name), false) == Kind::Folder)
+            return false;
+        const Kind sibling = kindOf(pathInFolder(folder, name.chopped(suffix.size())), false);
+        return sibling != Kind::Missing && sibling != Kind::Folder;
+    }
+
+    void passBy(const QString& path, Kind kind)
+    {
+        if (kind == Kind::Link)
+            plan.skipped.append(
+                QStringLiteral("'%1' is a link (to '%2'); links are not copied.").arg(path, linkText(path)));
+        else
+            plan.skipped.append(
+                QStringLiteral(
+                    "'%1' is not a file or a folder (a pipe, a socket or a device); it is not copied.")
+                    .arg(path));
+        const QString journal = CopyPlan::journalOf(path);
+        if (kindOf(journal, false) != Kind::Missing && kindOf(journal, false) != Kind::Folder)
+            plan.skipped.append(
+                QStringLiteral("'%1' is the journal of '%2', which is not copied; it is not copied either.")
+                    .arg(journal, path));
     }
 
     void addFile(const QString& source, const QString& target)
     {
         CopyPlan::Item item{source, target, false, QFileInfo(source).size(), {}, 0};
-        const QFileInfo journal(CopyPlan::journalOf(source));
-        if (journal.isFile()) {
-            item.journal = journal.filePath();
-            item.journalSize = journal.size();
+        const QString journal = CopyPlan::journalOf(source);
+        switch (kindOf(journal, false)) {
+        case Kind::File:
+            item.journal = journal;
+            item.journalSize = QFileInfo(journal).size();
+            break;
+        case Kind::Link:
+        case Kind::Special:
+            passBy(journal, kindOf(journal, false));
+            break;
+        case Kind::Missing:
+        case Kind::Folder: // an ordinary folder of that name, copied on its own
+            break;
         }
         plan.totalBytes += item.size + item.journalSize;
         plan.items.append(item);
     }
 
-    void addEntry(const QString& source, const QString& target)
+    void addFolder(const QString& source, const QString& target)
     {
-        if (!QFileInfo(source).isDir()) {
-            addFile(source, target);
-            return;
-        }
         struct stat st
         {};
         if (::stat(QFile::encodeName(source).constData(), &st) != 0)
             return;
         const QPair<dev_t, ino_t> key(st.st_dev, st.st_ino);
-        if (folderPath.contains(key))
+        if (folderPath.contains(key)) {
+            plan.skipped.append(
+                QStringLiteral(
+                    "'%1' is a folder above it again (mounted inside itself); it is not copied again.")
+                    .arg(source));
             return;
+        }
         folderPath.insert(key);
         plan.items.append({source, target, true, 0, {}, 0});
         for (const QString& name : ShellPath::entries(source)) {
-            // A journal is copied together with its database, never on its own.
             if (isJournalOfSibling(source, name))
                 continue;
-            addEntry(pathInFolder(source, name), pathInFolder(target, name));
+            const QString inner = pathInFolder(source, name);
+            addEntry(inner, pathInFolder(target, name), kindOf(inner, false));
         }
         folderPath.remove(key);
+    }
+
+    // kind is what the entry is as the plan sees it: links already followed for the source as written,
+    // never for anything below it or matched by a pattern.
+    void addEntry(const QString& source, const QString& target, Kind kind)
+    {
+        switch (kind) {
+        case Kind::Folder:
+            addFolder(source, target);
+            break;
+        case Kind::File:
+            addFile(source, target);
+            break;
+        case Kind::Link:
+        case Kind::Special:
+            passBy(source, kind);
+            break;
+        case Kind::Missing: // gone since its folder was listed
+            break;
+        }
     }
 };
 
@@ -91,24 +178,35 @@ CopyPlan CopyPlan::make(const QString& source, const QString& target)
     // The pattern, when there is one, is matched in the resolved folder; the rest resolves as a path.
     const QString written = QFileInfo(source).absoluteFilePath();
     const bool pattern = ShellPath::isPattern(nameOf(written));
-    QStringList sources;
+    QList<QPair<QString, Kind>> sources;
     if (pattern) {
         const QString folder = ShellPath::resolve(folderOf(written));
         if (!QFileInfo(folder).isDir()) {
             plan.missingSource = folder;
             return plan;
         }
+        // The matches are the folder's entries, so they are taken as the entries of a copied folder are.
         for (const QString& name : ShellPath::matchingEntries(folder, nameOf(written))) {
-            if (!Walker::isJournalOfSibling(folder, name))
-                sources.append(pathInFolder(folder, name));
+            if (Walker::isJournalOfSibling(folder, name))
+                continue;
+            const QString match = pathInFolder(folder, name);
+            sources.append({match, kindOf(match, false)});
         }
     } else {
         const QString resolved = ShellPath::resolve(written);
-        if (!QFileInfo::exists(resolved)) {
+        const Kind kind = kindOf(resolved, true);
+        if (kind == Kind::Missing) {
             plan.missingSource = resolved;
             return plan;
         }
-        sources.append(resolved);
+        if (kind == Kind::Special) {
+            plan.invalid =
+                QStringLiteral(
+                    "Cannot copy \"%1\": it is not a file or a folder (a pipe, a socket or a device).")
+                    .arg(resolved);
+            return plan;
+        }
+        sources.append({resolved, kind});
     }
 
     const QString to = ShellPath::resolve(target);
@@ -132,11 +230,11 @@ CopyPlan CopyPlan::make(const QString& source, const QString& target)
                                .arg(to, firstExisting);
             return plan;
         }
-        walker.addEntry(sources.first(), to);
+        walker.addEntry(sources.first().first, to, sources.first().second);
     }
     if (!intoFolder.isEmpty()) {
-        for (const QString& item : sources)
-            walker.addEntry(item, pathInFolder(intoFolder, nameOf(item)));
+        for (const auto& [item, kind] : sources)
+            walker.addEntry(item, pathInFolder(intoFolder, nameOf(item)), kind);
     }
 
     for (const Item& item : plan.items) {

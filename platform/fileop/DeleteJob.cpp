@@ -2,6 +2,7 @@
 
 #include "base/FileLock.h"
 #include "base/PathJoin.h"
+#include "base/UniqueFd.h"
 #include "platform/ShellPath.h"
 #include "platform/fileop/CopyPlan.h"
 #include "platform/fileop/FileOpMessages.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -31,28 +35,88 @@ bool exists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Every file the item would take away, links not followed.
-void collectFiles(const QString& item, QStringList& files)
+bool isRegularFile(const QString& path)
 {
-    if (!isFolder(item)) {
-        files.append(item);
-        return;
-    }
-    for (const QString& name : ShellPath::entries(item))
-        collectFiles(pathInFolder(item, name), files);
+    struct stat st
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// 0, or the errno of the first entry that could not be removed.
+// Every regular file the item would take away, for the in-use check. Links are not followed: a link goes
+// as a name, whatever it leads to, so opening its target would only lock (or, for a device, disturb) a
+// file the delete leaves alone. Pipes, sockets and devices are removed as names without being opened.
+void collectFiles(const QString& item, QStringList& files)
+{
+    if (isFolder(item)) {
+        for (const QString& name : ShellPath::entries(item))
+            collectFiles(pathInFolder(item, name), files);
+    } else if (isRegularFile(item)) {
+        files.append(item);
+    }
+}
+
+// Empties the folder open at folder: 0, or the errno of the first entry that could not be removed. Every
+// entry is looked at and removed relative to its folder's descriptor, and a folder is only entered when it
+// opens as a folder without following a link, so a folder swapped for a link meanwhile is never entered
+// either: a link is unlinked, whatever it leads to, and what it leads to stays.
+int removeContents(UniqueFd folder)
+{
+    DIR* const opened = ::fdopendir(folder.get());
+    if (opened == nullptr)
+        return errno;
+    folder.release(); // the stream owns it now
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(opened, ::closedir);
+    const int at = ::dirfd(stream.get());
+    // Names first: a folder read while its entries go may skip some.
+    std::vector<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                return errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    for (const QByteArray& name : names) {
+        struct stat st
+        {};
+        if (::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return errno;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            UniqueFd inner(::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!inner)
+                return errno;
+            if (const int error = removeContents(std::move(inner)); error != 0)
+                return error;
+            if (::unlinkat(at, name.constData(), AT_REMOVEDIR) != 0)
+                return errno;
+        } else if (::unlinkat(at, name.constData(), 0) != 0 && errno != ENOENT) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// 0, or the errno of the first entry that could not be removed. The item itself, when it is a link, is
+// unlinked.
 int removeTree(const QString& path)
 {
-    if (isFolder(path)) {
-        for (const QString& name : ShellPath::entries(path)) {
-            if (const int error = removeTree(pathInFolder(path, name)); error != 0)
-                return error;
-        }
-        return ::rmdir(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
-    }
-    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+    const QByteArray local = QFile::encodeName(path);
+    if (!isFolder(path))
+        return ::unlink(local.constData()) == 0 ? 0 : errno;
+    UniqueFd folder(::open(local.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    if (const int error = removeContents(std::move(folder)); error != 0)
+        return error;
+    return ::rmdir(local.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace

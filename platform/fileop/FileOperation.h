@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Flag words of the shell file operation, with the values the callers pass (512 for a copy that creates
 // its target folders, 532 for a silent copy that replaces without asking, 16 plus allow-undo to delete).
@@ -32,11 +33,14 @@ struct FileOpResult
     bool cancelled = false; // the user stopped it
     QString error;          // a sentence for the user; empty when ok
     FileOpFailure failure = FileOpFailure::None;
+    // What a copy passed by, one sentence each naming it (links below the source or among a pattern's
+    // matches, pipes, sockets, devices); the rest was copied. Empty for a delete.
+    QStringList skipped;
 
     static FileOpResult success() { return {}; }
     static FileOpResult failed(FileOpFailure why, const QString& text)
     {
-        return {false, why == FileOpFailure::Cancelled, text, why};
+        return {false, why == FileOpFailure::Cancelled, text, why, {}};
     }
 };
 
@@ -45,6 +49,9 @@ struct FileOpResult
 // everything below it) or a pattern in the last component ("dir/*.*" = every entry, "*.mdb" matches the
 // extension in any case). Copy target rule: an existing folder receives each source item under its own
 // name; a missing target names a single source's copy, or the new folder that receives a pattern's items.
+// A copy stays inside its source: below a copied folder and among a pattern's matches, links are never
+// followed and, like pipes, sockets and devices, are passed by and named in the result's skipped. A delete
+// removes a link itself, never what it leads to.
 class IFileOperation
 {
 public:

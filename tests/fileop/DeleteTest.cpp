@@ -1,3 +1,4 @@
+#include "base/FileLock.h"
 #include "platform/doubles/ScriptedFileOperationUi.h"
 #include "platform/fileop/ShellFileOperation.h"
 #include "tests/fileop/FileOpTestSupport.h"
@@ -5,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -83,6 +85,67 @@ TEST(Delete, RemovesAFolderWithEverythingBelowIt)
 
     EXPECT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(tree(dir.path()), QStringList{"Keep.mdb"});
+}
+
+// A delete takes a link away as a name, never what it leads to: a folder holding links to a folder and a
+// database outside it (the database in use), to "/" and to its parent, and a pipe, goes whole, and
+// everything outside it stays as it was; a link named itself goes and its folder stays.
+TEST(Delete, RemovesLinksNeverWhatTheyLeadTo)
+{
+    struct Case
+    {
+        const char* name;
+        int flags;
+        bool namedLink; // the link itself is deleted, not a folder holding links
+    };
+    const Case cases[] = {
+        {"a folder, removed", Fof::NoConfirmation, false},
+        {"a folder, to the trash", Fof::NoConfirmation | Fof::AllowUndo, false},
+        {"a link to a folder, removed", Fof::NoConfirmation, true},
+        {"a link to a folder, to the trash", Fof::NoConfirmation | Fof::AllowUndo, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString outside = dir.path() + "/outside";
+        writeFile(outside + "/keep/marker.txt", "outside the tree");
+        writeFile(outside + "/keep/Deeper/more.txt", "more");
+        writeFile(outside + "/books.mdb", "books in use");
+        // A name of its own per case: the trash is shared by the whole test program.
+        const QString name = QStringLiteral("Linked%1").arg(++n);
+        const QString victim = dir.path() + "/" + name;
+        writeFile(victim + "/own.txt", "own");
+        ASSERT_TRUE(QFile::link(outside + "/keep", victim + "/out"));
+        ASSERT_TRUE(QFile::link(outside + "/books.mdb", victim + "/books.mdb"));
+        ASSERT_TRUE(QDir().mkpath(victim + "/Sub"));
+        ASSERT_TRUE(QFile::link("/", victim + "/Sub/root"));
+        ASSERT_TRUE(QFile::link("..", victim + "/Sub/up"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(victim + "/pipe").constData(), 0600), 0);
+        const QString path = c.namedLink ? victim + "/out" : victim;
+        FileLock held; // another program's connection to the outside database
+        ASSERT_EQ(held.acquire(outside + "/books.mdb", FileLock::Mode::Shared), 0);
+        const QStringList outsideBefore = tree(outside);
+        ScriptedFileOperationUi ui;
+
+        const FileOpResult result = ShellFileOperation(ui).remove(path, c.flags);
+
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_TRUE(ui.errors().isEmpty());
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        EXPECT_EQ(tree(outside), outsideBefore);
+        EXPECT_EQ(readFile(outside + "/keep/marker.txt"), "outside the tree");
+        EXPECT_EQ(readFile(outside + "/keep/Deeper/more.txt"), "more");
+        EXPECT_EQ(readFile(outside + "/books.mdb"), "books in use");
+        if (c.namedLink) {
+            EXPECT_EQ(tree(victim),
+                      (QStringList{"Sub/", "Sub/root/", "Sub/up/", "books.mdb", "own.txt", "pipe"}));
+        }
+        if ((c.flags & Fof::AllowUndo) != 0) {
+            const QString trashed = trash() + "/files/" + (c.namedLink ? QStringLiteral("out") : name);
+            EXPECT_TRUE(QFileInfo(c.namedLink ? trashed : trashed + "/out").isSymLink());
+        }
+    }
 }
 
 TEST(Delete, MissingItemIsReported)

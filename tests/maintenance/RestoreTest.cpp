@@ -1,14 +1,20 @@
 #include "launcher/core/DataLinks.h"
+#include "maintenance/TabControl.h"
+#include "maintenance/frmMain.h"
 #include "tests/maintenance/MaintenanceFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/mkappfolder/AppFolderMaker.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <fcntl.h>
 #include <memory>
@@ -275,6 +281,49 @@ TEST_F(Restore, TheNextRestoreRemovesWhatAKilledOneLeftBehind)
     EXPECT_TRUE(QFileInfo::exists(unrelated)); // no copy of that name was made
     EXPECT_EQ(dataOf(other).value(QStringLiteral("CompanyData/1/1.mdb")),
               snapshot(backup).value(QStringLiteral("CompanyData/1/1.mdb")));
+}
+
+// A backup never holds a pipe or a link, but a folder given as one may: the window's restore passes each
+// by without opening it or following it, restores the rest, and names them in one warning before it says
+// it is done.
+TEST_F(Restore, ThroughTheWindowAPipeAndALinkInTheBackupArePassedByWithAWarning)
+{
+    const auto saved = snapshot(backup); // before the pipe: reading a pipe would wait for a writer
+    writeFile(path(QStringLiteral("outside/secret.txt")), "not part of the books");
+    const QString pipe = backup + QStringLiteral("/CompanyData/2/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = backup + QStringLiteral("/CompanyData/3/outside");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), link));
+    auto window = std::make_unique<frmMain>(services);
+    window->show();
+    window->SSTab1->setCurrentIndex(1);
+    window->txtBackupfile->setText(backup + QStringLiteral("/"));
+    window->txtRestoreTo->setText(other + QStringLiteral("/"));
+    window->ChkResOverwrite->setChecked(true);
+    ASSERT_TRUE(window->CmdRestore->isEnabled());
+    messages.clear();
+    messages.queueAnswer(MsgResult::Yes);
+
+    QTest::mouseClick(window->CmdRestore, Qt::LeftButton);
+
+    EXPECT_EQ(
+        told(messages),
+        (QStringList{restoreQuestion(),
+                     QStringLiteral("48|Warning|Not restored:\n'%1' is not a file or a folder (a pipe, a "
+                                    "socket or a device); it is not copied.\n'%2' is a link (to '%3'); "
+                                    "links are not copied.")
+                         .arg(pipe, link, path(QStringLiteral("outside"))),
+                     restoreDone()}));
+    EXPECT_TRUE(fileUi.errors().isEmpty());
+    for (const QString& passedBy :
+         {QStringLiteral("CompanyData/2/pipe"), QStringLiteral("CompanyData/3/outside")}) {
+        struct stat st
+        {};
+        ASSERT_NE(::lstat(QFile::encodeName(other + QLatin1Char('/') + passedBy).constData(), &st), 0)
+            << passedBy.toStdString();
+    }
+    EXPECT_EQ(dataOf(other), saved);
+    EXPECT_FALSE(fatal.ended());
 }
 
 } // namespace
