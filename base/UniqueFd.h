@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <unistd.h>
 #include <utility>
 
@@ -25,6 +26,10 @@ public:
     explicit operator bool() const noexcept { return valid(); }
 
     int release() noexcept { return std::exchange(m_fd, -1); }
+    // Closes now, for a write that must hear of its close: some filesystems report a write that did not
+    // reach the disk only there. 0, or the errno of the close (EBADF when nothing was held); the descriptor
+    // is given up either way.
+    int close() noexcept { return ::close(release()) == 0 ? 0 : errno; }
     void reset(int fd = -1) noexcept
     {
         const int old = std::exchange(m_fd, fd);

@@ -1,6 +1,8 @@
 #include "engine/CompactDatabase.h"
 
 #include "base/AppError.h"
+#include "base/SystemError.h"
+#include "base/UniqueFd.h"
 #include "engine/ConnectionTarget.h"
 #include "engine/DatabaseFile.h"
 #include "engine/Sqlite.h"
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,8 +41,8 @@ public:
             fail(QStringLiteral("The compacted copy cannot be written to '%1': the stale journal '%2' "
                                 "could not be removed.")
                      .arg(path, journalOf(path)));
-        const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        const UniqueFd fd(::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd) {
             const int error = errno;
             if (error == EEXIST)
                 fail(
@@ -49,9 +50,8 @@ public:
                                    "already.")
                         .arg(path));
             fail(QStringLiteral("The compacted copy '%1' could not be created: %2.")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+                     .arg(path, systemErrorText(error)));
         }
-        ::close(fd);
     }
     ~NewTargetFile()
     {

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/SystemError.h"
+#include "base/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,8 +60,8 @@ constexpr qint64 MaxDataLinkBytes = 64 * 1024;
 QByteArray readBytes(const QString& path)
 {
     const QByteArray local = QFile::encodeName(path);
-    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    const UniqueFd fd(::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
         const int error = errno;
         if (error == ENOENT)
             badFile(path, QStringLiteral("does not exist."));
@@ -68,14 +69,9 @@ QByteArray readBytes(const QString& path)
             badFile(path, QStringLiteral("does not exist: a part of its path is a file, not a folder."));
         badFile(path, QStringLiteral("could not be read: %1.").arg(systemErrorText(error)));
     }
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st
     {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd.get(), &st) != 0)
         badFile(path, QStringLiteral("could not be read: %1.").arg(systemErrorText(errno)));
     if (S_ISDIR(st.st_mode))
         badFile(path, QStringLiteral("is a folder, not a file."));
@@ -88,7 +84,7 @@ QByteArray readBytes(const QString& path)
     QByteArray bytes(MaxDataLinkBytes + 1, Qt::Uninitialized);
     qint64 got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

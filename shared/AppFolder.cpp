@@ -30,12 +30,21 @@ QString MasterDataLinkReference(const QString& appFolder)
     return QStringLiteral("FILE NAME=") + joinPath({appFolder, MasterDataLinkName});
 }
 
+QString connectionString(const QString& databasePath, std::initializer_list<ConnectionSetting> settings)
+{
+    QString text = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+                   ConnectionString::quoteValue(databasePath);
+    for (const ConnectionSetting& setting : settings)
+        text +=
+            QLatin1Char(';') + setting.key + QLatin1Char('=') + ConnectionString::quoteValue(setting.value);
+    return text;
+}
+
 QString JetConnectionString(const QString& databasePath)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
-           ConnectionString::quoteValue(databasePath) +
-           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") +
-           ConnectionString::quoteValue(CommonPassword) + QStringLiteral(";Jet OLEDB:Engine Type=5");
+    return connectionString(databasePath, {{QStringLiteral("Persist Security Info"), QStringLiteral("False")},
+                                           {QStringLiteral("Jet OLEDB:Database Password"), CommonPassword},
+                                           {QStringLiteral("Jet OLEDB:Engine Type"), QStringLiteral("5")}});
 }
 
 QString companyDataFolder(const QString& databasePath)

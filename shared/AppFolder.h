@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 // The facts both programs share about an application folder: the names of its files and folders, where
 // a company's database lies, and the one password that protects the master and every company database.
@@ -19,6 +20,17 @@ inline const QString MasterDatabaseName = QStringLiteral("MCLarkspur.mdb");
 inline const QString CompanyDataFolderName = QStringLiteral("CompanyData");
 inline const QString TemplateDatabaseName = QStringLiteral("Larkspur.mdb");
 inline const QString AccountingProgramName = QStringLiteral("Larkspur.exe");
+
+// A setting of a connection string after its data source.
+struct ConnectionSetting
+{
+    QString key;
+    QString value;
+};
+// Every connection string the programs build is built here: "Provider=Microsoft.Jet.OLEDB.4.0;Data
+// Source=<databasePath>" and ";<key>=<value>" for each setting in the order given, the path and each
+// value quoted only where they need it (ConnectionString::quoteValue).
+QString connectionString(const QString& databasePath, std::initializer_list<ConnectionSetting> settings);
 
 // "FILE NAME=<folder>/MCdatalink.udl"
 QString MasterDataLinkReference(const QString& appFolder);

@@ -1,7 +1,6 @@
 #include "launcher/core/DataLinks.h"
 
 #include "base/PathJoin.h"
-#include "engine/ConnectionString.h"
 #include "engine/DataLinkFile.h"
 #include "launcher/core/LauncherGlobals.h"
 #include "launcher/core/MdlDAO.h"
@@ -11,10 +10,10 @@ namespace DataLinks {
 
 QString TestConnectionString(const QString& databasePath)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
-           ConnectionString::quoteValue(databasePath) +
-           QStringLiteral(";Mode=Share Deny None;Persist Security Info=True;Jet OLEDB:Database Password=") +
-           AppFolder::CommonPassword;
+    return AppFolder::connectionString(
+        databasePath, {{QStringLiteral("Mode"), QStringLiteral("Share Deny None")},
+                       {QStringLiteral("Persist Security Info"), QStringLiteral("True")},
+                       {QStringLiteral("Jet OLEDB:Database Password"), AppFolder::CommonPassword}});
 }
 
 void CreateUDLFile(const QString& ConnectionString, const QString& FileName)

@@ -137,30 +137,19 @@ QString stagingPathFor(const QString& target)
     return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".restoring");
 }
 
-} // namespace
-
-Report restore(const Request& request, IBackupProgress& progress)
+// Every refusal comes before the first write: a file of the backup that exists already is refused
+// without overwrite, and with it, one that is a folder or is open in another program. Returns the
+// exclusive locks of the files that will be replaced, held until the restore ends.
+std::list<FileLock> lockReplacedFiles(const QString& app, const BackupContents::Listing& listing,
+                                      bool overwrite)
 {
-    if (request.backupFolder.isEmpty() || request.appFolder.isEmpty())
-        fail(QStringLiteral("The backup folder and the application folder must both be given."));
-    NoBackupProgress quiet;
-    const BackupVerifier::Report backup =
-        BackupVerifier::verify(request.backupFolder, request.password, quiet);
-    const QString app = FolderPaths::withoutTrailingSlash(request.appFolder);
-    if (FolderPaths::liesWithin(app, backup.folder) ||
-        FolderPaths::liesWithin(backup.folder, app + QStringLiteral("/CompanyData")))
-        fail(QStringLiteral("'%1' cannot be restored into '%2': one lies inside the other.")
-                 .arg(backup.folder, app));
-    const BackupContents::Listing listing = BackupContents::listAll(backup.folder);
-
-    // Every refusal comes before the first write.
     std::list<FileLock> held;
     for (const BackupContents::File& file : listing.files) {
         const QString target = app + QLatin1Char('/') + file.relative;
         const QFileInfo info(target);
         if (!info.exists() && !info.isSymLink())
             continue;
-        if (!request.overwrite)
+        if (!overwrite)
             fail(QStringLiteral("'%1' exists already; nothing was restored. Use --overwrite to replace it.")
                      .arg(target));
         if (info.isDir())
@@ -174,16 +163,25 @@ Report restore(const Request& request, IBackupProgress& progress)
         if (error != 0 && error != EACCES)
             fail(QStringLiteral("'%1' could not be examined: %2.").arg(target, systemErrorText(error)));
     }
+    return held;
+}
+
+void makeFolders(const QString& app, const BackupContents::Listing& listing)
+{
     if (const int error = FolderPaths::makeFolders(app); error != 0)
         fail(QStringLiteral("'%1' could not be made: %2.").arg(app, systemErrorText(error)));
     for (const QString& folder : listing.folders) {
         if (const int error = FolderPaths::makeFolders(app + QLatin1Char('/') + folder); error != 0)
             fail(QStringLiteral("'%1/%2' could not be made: %3.").arg(app, folder, systemErrorText(error)));
     }
+}
 
-    progress.begin(listing.totalBytes);
+// Copies every file of the backup beside its place (stagingPathFor), checking it against the manifest as
+// it goes and giving it the backup file's mode; each copy is added to staged.
+Report stageCopies(const BackupVerifier::Report& backup, const BackupContents::Listing& listing,
+                   const QString& app, StagedFiles& staged, IBackupProgress& progress)
+{
     Report report;
-    StagedFiles staged;
     const QString prefix = QFileInfo(backup.folder).fileName() + QLatin1Char('/');
     QHash<QString, QByteArray> digests;
     for (const Manifest::Entry& entry : backup.entries)
@@ -208,10 +206,15 @@ Report restore(const Request& request, IBackupProgress& progress)
         report.bytes += file.size;
         ++report.files;
     }
-    // Everything is on the disk beside its place: now the files take their places in one quick pass.
-    // What each replaces (and a replaced database's stale journal, which would be rolled back into the
-    // restored one) is first set aside under a hidden name; when a step of the pass fails, every file
-    // placed so far goes and what was set aside is put back, so the folder holds the old books or the new.
+    return report;
+}
+
+// Everything is on the disk beside its place: now the files take their places in one quick pass. What
+// each replaces (and a replaced database's stale journal, which would be rolled back into the restored
+// one) is first set aside under a hidden name; when a step of the pass fails, every file placed so far
+// goes and what was set aside is put back, so the folder holds the old books or the new.
+void placeStagedCopies(const QString& app, const BackupContents::Listing& listing, StagedFiles& staged)
+{
     SetAside aside;
     for (const BackupContents::File& file : listing.files) {
         const QString target = app + QLatin1Char('/') + file.relative;
@@ -223,6 +226,31 @@ Report restore(const Request& request, IBackupProgress& progress)
         staged.placed(from);
     }
     aside.commit();
+}
+
+} // namespace
+
+Report restore(const Request& request, IBackupProgress& progress)
+{
+    if (request.backupFolder.isEmpty() || request.appFolder.isEmpty())
+        fail(QStringLiteral("The backup folder and the application folder must both be given."));
+    NoBackupProgress quiet;
+    const BackupVerifier::Report backup =
+        BackupVerifier::verify(request.backupFolder, request.password, quiet);
+    const QString app = FolderPaths::withoutTrailingSlash(request.appFolder);
+    if (FolderPaths::liesWithin(app, backup.folder) ||
+        FolderPaths::liesWithin(backup.folder, app + QStringLiteral("/CompanyData")))
+        fail(QStringLiteral("'%1' cannot be restored into '%2': one lies inside the other.")
+                 .arg(backup.folder, app));
+    const BackupContents::Listing listing = BackupContents::listAll(backup.folder);
+
+    const std::list<FileLock> held = lockReplacedFiles(app, listing, request.overwrite);
+    makeFolders(app, listing);
+
+    progress.begin(listing.totalBytes);
+    StagedFiles staged;
+    const Report report = stageCopies(backup, listing, app, staged, progress);
+    placeStagedCopies(app, listing, staged);
     FolderPaths::syncFolder(app);
     for (const QString& folder : listing.folders)
         FolderPaths::syncFolder(app + QLatin1Char('/') + folder);

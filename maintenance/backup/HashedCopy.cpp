@@ -112,8 +112,8 @@ QByteArray copy(int sourceFd, const QString& sourcePath, const QString& target, 
     if (::fsync(out.get()) != 0)
         fail(writeFailure(target, errno));
     // A file server may report a lost write only when the file is closed.
-    if (::close(out.release()) != 0)
-        fail(writeFailure(target, errno));
+    if (const int error = out.close(); error != 0)
+        fail(writeFailure(target, error));
     cleanup.keep();
     return hash.hexResult();
 }

@@ -143,8 +143,8 @@ void write(const QString& path, const QList<Entry>& entries)
     if (::fsync(out.get()) != 0)
         failWith(temporaryName, errno);
     // Some filesystems report a write that did not reach the disk only when the file is closed.
-    if (::close(out.release()) != 0)
-        failWith(temporaryName, errno);
+    if (const int error = out.close(); error != 0)
+        failWith(temporaryName, error);
     if (::rename(temporaryName.constData(), finalName.constData()) != 0)
         failWith(temporaryName, errno);
     // The new name is on the disk only once its folder is: until then a crash could lose the manifest

@@ -1,7 +1,7 @@
 #include "base/AppError.h"
 #include "maintenance/cli/Arguments.h"
 #include "maintenance/cli/Commands.h"
-#include "maintenance/compaction/ComprimirAccess2000.h"
+#include "maintenance/compaction/Compaction.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,9 +63,9 @@ int runCompactCommand(const QStringList& list, CommandContext& context)
     const QString password = passwordFrom(arguments, context);
     QElapsedTimer clock;
     clock.start();
-    ComprimirAccess2000::CompactionResult result;
+    Compaction::Result result;
     try {
-        result = ComprimirAccess2000::CompactFileInFolder(context.programFolder, path, password);
+        result = Compaction::run(context.programFolder, path, password);
     } catch (const AppError& error) {
         if (error.number() != ErrorNumber::WrongPassword)
             throw;

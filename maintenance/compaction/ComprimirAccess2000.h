@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-// Compaction of one database file chosen by the user, and the file-open dialog that chooses it.
+// Compaction of one database file chosen by the user, and the file-open dialog that chooses it: the
+// compaction page's routines around Compaction::run, which does the work.
 namespace ComprimirAccess2000 {
 
 inline constexpr int HideReadOnly = 4; // the dialog record's flag word
@@ -64,24 +65,10 @@ QString SizeText(qint64 bytes);
 QString FileSizeText(const QString& path);
 
 // Compacts the database at path into TempDatabase and, when the copy passes its check and is not
-// larger, puts it in the original's place in one step. Shows its own messages; a wrong or missing
-// password moves the focus to passwordBox. Returns (and keeps in LastCompactOK) whether the file was
+// larger, puts it in the original's place in one step (Compaction::run). Shows its own messages; a wrong or
+// missing password moves the focus to passwordBox. Returns (and keeps in LastCompactOK) whether the file was
 // replaced.
 bool CompactDatabaseFile(Module& module, const QString& path, const QString& password, QWidget* passwordBox);
-
-// What a compaction without a window did.
-struct CompactionResult
-{
-    bool replaced = false; // false: the compacted copy was larger, and the original stays
-    qint64 originalSize = 0;
-    qint64 compactedSize = 0;
-    QString warning; // set when the copy is in place but its folder could not be synced
-};
-
-// The compaction itself, with the temporary copy "Temporal.mdb" in toolFolder and no message shown:
-// locks, compacts, checks the copy and puts it in place when it is not larger. Throws AppError
-// (WrongPassword for a wrong or missing password) with the original untouched.
-CompactionResult CompactFileInFolder(const QString& toolFolder, const QString& path, const QString& password);
 
 // The page's two buttons.
 void cmdSelectFile(Module& module, const CompactionPage& page);

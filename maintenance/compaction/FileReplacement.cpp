@@ -1,11 +1,12 @@
 #include "maintenance/compaction/FileReplacement.h"
 
 #include "base/AppError.h"
+#include "base/SystemError.h"
+#include "base/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,45 +16,16 @@ namespace FileReplacement {
 
 namespace {
 
-QString reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QByteArray local(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closing reports the last write errors of some filesystems; they count.
-    int close()
-    {
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
 // 0 or the errno of the sync.
 int syncFolder(const QString& folder)
 {
-    Descriptor fd(::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
+    const UniqueFd fd(::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         return errno;
     return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
@@ -89,6 +61,72 @@ int copyAll(int from, int to)
     }
 }
 
+AppError refusal(const QString& original, const QString& step, int error)
+{
+    return AppError(ErrorNumber::Unspecified,
+                    QStringLiteral("The compacted copy could not be put in place of '%1' (%2: %3). The "
+                                   "database was left as it was.")
+                        .arg(original, step, systemErrorText(error)));
+}
+
+// The replacement is on the original's filesystem already: it takes the original's owner and mode and
+// goes to the disk where it is.
+void finishWhereItIs(int source, const QString& original, const struct stat& originalStat)
+{
+    if (const int error = takeOver(source, originalStat))
+        throw refusal(original, QStringLiteral("giving the copy the original's owner and mode"), error);
+    if (::fsync(source) != 0)
+        throw refusal(original, QStringLiteral("writing the copy to the disk"), errno);
+}
+
+// The replacement is on another filesystem: it is copied to the staging path beside the original, with
+// the original's owner and mode, and synced. Returns the staging path; nothing is left there on failure.
+QString stageBesideOriginal(int source, const QString& original, const struct stat& originalStat)
+{
+    const QString staged = stagingPath(original);
+    QFile::remove(staged);
+    UniqueFd out(::open(local(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out)
+        throw refusal(original, QStringLiteral("creating '%1'").arg(staged), errno);
+    int error = copyAll(source, out.get());
+    if (error == 0)
+        error = takeOver(out.get(), originalStat);
+    if (error == 0 && ::fsync(out.get()) != 0)
+        error = errno;
+    if (const int closeError = out.close(); error == 0)
+        error = closeError;
+    if (error != 0) {
+        QFile::remove(staged);
+        throw refusal(original, QStringLiteral("copying it to '%1'").arg(staged), error);
+    }
+    return staged;
+}
+
+// Removes the original's companions and renames the finished file over it. A staged copy is removed when
+// this fails, so that the original is all that is left.
+void renameOverOriginal(const QString& finished, const QString& original, bool staged)
+{
+    // A journal, write-ahead log or its index left beside the original belongs to the old file; played
+    // into the new one it would damage it, or stop it from opening. The engine has already rolled back a
+    // live journal and folded the log into the original when it read and closed it as its only user.
+    for (const QString& suffix :
+         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString stale = original + suffix;
+        if (::unlink(local(stale).constData()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            if (staged)
+                QFile::remove(finished);
+            throw refusal(original, QStringLiteral("removing the old file '%1'").arg(stale), error);
+        }
+    }
+    if (::rename(local(finished).constData(), local(original).constData()) != 0) {
+        const int error = errno;
+        if (staged)
+            QFile::remove(finished);
+        throw refusal(original, QStringLiteral("renaming it"), error);
+    }
+}
+
 } // namespace
 
 QString stagingPath(const QString& original)
@@ -98,73 +136,29 @@ QString stagingPath(const QString& original)
 
 QString replace(const QString& replacement, const QString& original)
 {
-    auto refuse = [&](const QString& step, int error) -> AppError {
-        return AppError(ErrorNumber::Unspecified,
-                        QStringLiteral("The compacted copy could not be put in place of '%1' (%2: %3). The "
-                                       "database was left as it was.")
-                            .arg(original, step, reason(error)));
-    };
-
     struct stat originalStat
     {};
     if (::stat(local(original).constData(), &originalStat) != 0)
-        throw refuse(QStringLiteral("reading the original's details"), errno);
+        throw refusal(original, QStringLiteral("reading the original's details"), errno);
     const QString folder = QFileInfo(original).absolutePath();
     const QString replacementFolder = QFileInfo(replacement).absolutePath();
 
-    Descriptor source(::open(local(replacement).constData(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0)
-        throw refuse(QStringLiteral("opening the copy"), errno);
+    const UniqueFd source(::open(local(replacement).constData(), O_RDONLY | O_CLOEXEC));
+    if (!source)
+        throw refusal(original, QStringLiteral("opening the copy"), errno);
     struct stat replacementStat
     {};
     if (::fstat(source.get(), &replacementStat) != 0)
-        throw refuse(QStringLiteral("reading the copy's details"), errno);
+        throw refusal(original, QStringLiteral("reading the copy's details"), errno);
 
-    QString finished = replacement; // the durable file on the original's filesystem
+    // The durable file on the original's filesystem.
     const bool sameFilesystem = replacementStat.st_dev == originalStat.st_dev;
-    if (sameFilesystem) {
-        if (const int error = takeOver(source.get(), originalStat))
-            throw refuse(QStringLiteral("giving the copy the original's owner and mode"), error);
-        if (::fsync(source.get()) != 0)
-            throw refuse(QStringLiteral("writing the copy to the disk"), errno);
-    } else {
-        finished = stagingPath(original);
-        QFile::remove(finished);
-        Descriptor staged(::open(local(finished).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (staged.get() < 0)
-            throw refuse(QStringLiteral("creating '%1'").arg(finished), errno);
-        int error = copyAll(source.get(), staged.get());
-        if (error == 0)
-            error = takeOver(staged.get(), originalStat);
-        if (error == 0 && ::fsync(staged.get()) != 0)
-            error = errno;
-        if (const int closeError = staged.close(); error == 0)
-            error = closeError;
-        if (error != 0) {
-            QFile::remove(finished);
-            throw refuse(QStringLiteral("copying it to '%1'").arg(finished), error);
-        }
-    }
-
-    // A journal, write-ahead log or its index left beside the original belongs to the old file; played
-    // into the new one it would damage it, or stop it from opening. The engine has already rolled back a
-    // live journal and folded the log into the original when it read and closed it as its only user.
-    for (const QString& suffix :
-         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        const QString stale = original + suffix;
-        if (::unlink(local(stale).constData()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            if (!sameFilesystem)
-                QFile::remove(finished);
-            throw refuse(QStringLiteral("removing the old file '%1'").arg(stale), error);
-        }
-    }
-    if (::rename(local(finished).constData(), local(original).constData()) != 0) {
-        const int error = errno;
-        if (!sameFilesystem)
-            QFile::remove(finished);
-        throw refuse(QStringLiteral("renaming it"), error);
-    }
+    QString finished = replacement;
+    if (sameFilesystem)
+        finishWhereItIs(source.get(), original, originalStat);
+    else
+        finished = stageBesideOriginal(source.get(), original, originalStat);
+    renameOverOriginal(finished, original, !sameFilesystem);
 
     int syncError = syncFolder(folder);
     if (!sameFilesystem) {
@@ -176,7 +170,7 @@ QString replace(const QString& replacement, const QString& original)
         return QStringLiteral(
                    "The compacted database is in place at '%1', but its folder could not be written "
                    "to the disk: %2.")
-            .arg(original, reason(syncError));
+            .arg(original, systemErrorText(syncError));
     return {};
 }
 

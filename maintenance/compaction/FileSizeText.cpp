@@ -1,6 +1,6 @@
 #include "maintenance/compaction/ComprimirAccess2000.h"
 
-#include "base/PathJoin.h"
+#include "maintenance/compaction/Compaction.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -19,7 +19,7 @@ QString twoDecimals(double value)
 
 QString TempDatabase(const Module& module)
 {
-    return joinPath({module.toolFolder, QStringLiteral("Temporal.mdb")});
+    return Compaction::temporaryPath(module.toolFolder);
 }
 
 QString SizeText(qint64 bytes)

@@ -63,8 +63,8 @@ void copyFileExactly(const QString& source, const QString& target, mode_t mode, 
         const timespec times[2] = {{0, UTIME_OMIT}, modified};
         if (::fchmod(out.get(), mode) != 0 || ::futimens(out.get(), times) != 0)
             throw errno;
-        if (::close(out.release()) != 0)
-            throw errno;
+        if (const int error = out.close(); error != 0)
+            throw error;
     } catch (int error) {
         out.reset();
         ::unlink(targetName.constData());

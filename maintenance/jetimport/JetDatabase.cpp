@@ -189,6 +189,80 @@ QString objectKindName(int type)
     }
 }
 
+// The table's columns that can be converted, in its order, each with its source column in sources; the
+// others are listed as not converted. Returns, for each source column, its position among the converted
+// ones (-1 for one that is not converted).
+QVector<int> readColumns(MdbTableDef* def, bool unicode, JetTable& table, QVector<MdbColumn*>& sources)
+{
+    QVector<int> positionOfSource(static_cast<int>(def->num_cols), -1);
+    for (unsigned i = 0; i < def->num_cols; ++i) {
+        MdbColumn* source = item<MdbColumn>(def->columns, i);
+        JetColumn column;
+        column.name = QString::fromUtf8(source->name);
+        column.kind = kindOf(*source);
+        if (column.kind == ColumnKind::Unsupported) {
+            table.notConverted.append(
+                QStringLiteral("column '%1' of table '%2' (an attachment or multi-valued column)")
+                    .arg(column.name, table.name));
+            continue;
+        }
+        if (column.kind == ColumnKind::Text)
+            column.size = unicode ? source->col_size / 2 : source->col_size;
+        if (column.kind == ColumnKind::Binary)
+            column.size = source->col_size;
+        if (column.kind == ColumnKind::Decimal) {
+            column.precision = source->col_prec;
+            column.scale = source->col_scale;
+        }
+        positionOfSource[static_cast<int>(i)] = static_cast<int>(table.columns.size());
+        table.columns.append(column);
+        sources.append(source);
+    }
+    return positionOfSource;
+}
+
+// The keys of an index as positions among the converted columns; false when one of its columns is not
+// among them (or it has no keys, or too many).
+bool readIndexKeys(const MdbIndex& source, const QVector<int>& positionOfSource, JetIndex& index)
+{
+    if (source.num_keys == 0 || source.num_keys > MDB_MAX_IDX_COLS)
+        return false;
+    for (unsigned k = 0; k < source.num_keys; ++k) {
+        const int sourceColumn = source.key_col_num[k] - 1;
+        if (sourceColumn < 0 || sourceColumn >= positionOfSource.size() || positionOfSource[sourceColumn] < 0)
+            return false;
+        index.keys.append({positionOfSource[sourceColumn], source.key_col_order[k] == MDB_DESC});
+    }
+    return true;
+}
+
+// The table's indexes over converted columns; the others are listed as not converted.
+void readIndexes(MdbTableDef* def, const QVector<int>& positionOfSource, JetTable& table)
+{
+    mdb_read_indices(def);
+    if (!def->indices) {
+        table.notConverted.append(
+            QStringLiteral("the indexes of table '%1' (they cannot be read)").arg(table.name));
+        return;
+    }
+    for (unsigned i = 0; i < def->num_idxs; ++i) {
+        const MdbIndex* source = item<MdbIndex>(def->indices, i);
+        // Type 2 marks the index a relationship keeps on its foreign side; the relationship itself is
+        // reported, and its index means nothing without it.
+        if (source->index_type == 2)
+            continue;
+        JetIndex index;
+        index.name = QString::fromUtf8(source->name);
+        index.primary = source->index_type == 1;
+        index.unique = index.primary || (source->flags & MDB_IDX_UNIQUE);
+        if (readIndexKeys(*source, positionOfSource, index))
+            table.indexes.append(index);
+        else
+            table.notConverted.append(QStringLiteral("index '%1' of table '%2' (its columns cannot be read)")
+                                          .arg(index.name, table.name));
+    }
+}
+
 } // namespace
 
 struct JetDatabase::Impl
@@ -335,64 +409,8 @@ std::unique_ptr<JetTableReader> JetDatabase::openTable(const QString& name)
     table.rowCount = def->num_rows;
 
     const bool unicode = d->mdb->f->jet_version != MDB_VER_JET3;
-    QVector<int> positionOfSource(static_cast<int>(def->num_cols), -1);
-    for (unsigned i = 0; i < def->num_cols; ++i) {
-        MdbColumn* source = item<MdbColumn>(def->columns, i);
-        JetColumn column;
-        column.name = QString::fromUtf8(source->name);
-        column.kind = kindOf(*source);
-        if (column.kind == ColumnKind::Unsupported) {
-            table.notConverted.append(
-                QStringLiteral("column '%1' of table '%2' (an attachment or multi-valued column)")
-                    .arg(column.name, name));
-            continue;
-        }
-        if (column.kind == ColumnKind::Text)
-            column.size = unicode ? source->col_size / 2 : source->col_size;
-        if (column.kind == ColumnKind::Binary)
-            column.size = source->col_size;
-        if (column.kind == ColumnKind::Decimal) {
-            column.precision = source->col_prec;
-            column.scale = source->col_scale;
-        }
-        positionOfSource[static_cast<int>(i)] = static_cast<int>(table.columns.size());
-        table.columns.append(column);
-        impl->columns.append(source);
-    }
-
-    mdb_read_indices(def);
-    if (def->indices) {
-        for (unsigned i = 0; i < def->num_idxs; ++i) {
-            const MdbIndex* source = item<MdbIndex>(def->indices, i);
-            // Type 2 marks the index a relationship keeps on its foreign side; the relationship itself
-            // is reported, and its index means nothing without it.
-            if (source->index_type == 2)
-                continue;
-            JetIndex index;
-            index.name = QString::fromUtf8(source->name);
-            index.primary = source->index_type == 1;
-            index.unique = index.primary || (source->flags & MDB_IDX_UNIQUE);
-            bool readable = source->num_keys > 0 && source->num_keys <= MDB_MAX_IDX_COLS;
-            for (unsigned k = 0; readable && k < source->num_keys; ++k) {
-                const int sourceColumn = source->key_col_num[k] - 1;
-                if (sourceColumn < 0 || sourceColumn >= positionOfSource.size() ||
-                    positionOfSource[sourceColumn] < 0) {
-                    readable = false;
-                    break;
-                }
-                index.keys.append({positionOfSource[sourceColumn], source->key_col_order[k] == MDB_DESC});
-            }
-            if (readable)
-                table.indexes.append(index);
-            else
-                table.notConverted.append(
-                    QStringLiteral("index '%1' of table '%2' (its columns cannot be read)")
-                        .arg(index.name, name));
-        }
-    } else {
-        table.notConverted.append(
-            QStringLiteral("the indexes of table '%1' (they cannot be read)").arg(name));
-    }
+    const QVector<int> positionOfSource = readColumns(def, unicode, table, impl->columns);
+    readIndexes(def, positionOfSource, table);
 
     // Yes/No values live in the row's null mask; libmdb hands them out as "1" or "0" in a bound buffer.
     impl->boolText.resize(impl->columns.size());
