@@ -3,6 +3,7 @@
 #include "platform/fileop/CopyPlan.h"
 #include "platform/fileop/ShellFileOperation.h"
 #include "tests/fileop/FileOpTestSupport.h"
+#include "tests/support/UnixSocket.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace FileOpTest;
@@ -39,13 +39,8 @@ protected:
         pipe = path("src/Data/pipe");
         ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         socketPath = path("src/Data/Sub/socket");
-        socket.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(socketPath);
-        ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
-        std::copy(name.cbegin(), name.cend(), address.sun_path);
-        ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        socket = bindUnixSocket(socketPath);
+        ASSERT_TRUE(socket) << qPrintable(socketPath);
 
         const QList<QPair<QString, QString>> made = {
             {"src/Data/broken", path("nowhere")},

@@ -5,6 +5,7 @@
 #include "tests/maintenance/MaintenanceFixture.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/UnixSocket.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/mkappfolder/AppFolderMaker.h"
 
@@ -17,7 +18,6 @@
 #include <QTest>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 using namespace MaintenanceTest;
 
@@ -420,13 +420,8 @@ TEST_F(Backup, LinksPipesAndSocketsArePassedByWithAWarningAndTheRestIsBackedUp)
     const QString pipe = companies + QStringLiteral("/2/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString socketPath = companies + QStringLiteral("/3/socket");
-    const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketName = QFile::encodeName(socketPath);
-    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
-    std::copy(socketName.cbegin(), socketName.cend(), address.sun_path);
-    ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const UniqueFd socket = bindUnixSocket(socketPath);
+    ASSERT_TRUE(socket) << qPrintable(socketPath);
     const auto sourceBefore = DiskSnapshot::take(appFolder);
     const QString target = path(QStringLiteral("odd/DB-1"));
     messages.queueAnswer(MsgResult::Yes);

@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 #include "tests/maintenance/MaintenanceFixture.h"
 #include "tests/support/Typing.h"
+#include "tests/support/UnixSocket.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 namespace {
 
@@ -357,13 +357,8 @@ class ReadinessSocket
 public:
     explicit ReadinessSocket(const QString& path) : m_path(path)
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        m_socket.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        m_bound = m_socket &&
-                  ::bind(m_socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        m_socket = bindUnixSocket(path, SOCK_DGRAM);
+        m_bound = bool(m_socket);
     }
     bool bound() const { return m_bound; }
     const QString& path() const { return m_path; }
