@@ -168,6 +168,26 @@ QString nameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// Why the planned items cannot be copied as planned (onto themselves, a folder into itself, a file and a
+// folder in each other's place), or empty when they can.
+QString conflictOf(const QList<CopyPlan::Item>& items)
+{
+    for (const CopyPlan::Item& item : items) {
+        const QString from = QFileInfo(item.source).canonicalFilePath();
+        const QString onto = QFileInfo(item.target).canonicalFilePath();
+        if (!onto.isEmpty() && from == onto)
+            return QStringLiteral("Cannot copy \"%1\" onto itself.").arg(item.source);
+        if (item.folder && (item.target + QLatin1Char('/')).startsWith(from + QLatin1Char('/')))
+            return QStringLiteral("Cannot copy the folder \"%1\" into itself.").arg(item.source);
+        const QFileInfo existing(item.target);
+        if (existing.exists() && existing.isDir() != item.folder)
+            return item.folder
+                       ? QStringLiteral("Cannot replace the file \"%1\" with a folder.").arg(item.target)
+                       : QStringLiteral("Cannot replace the folder \"%1\" with a file.").arg(item.target);
+    }
+    return {};
+}
+
 } // namespace
 
 CopyPlan CopyPlan::make(const QString& source, const QString& target)
@@ -237,25 +257,6 @@ CopyPlan CopyPlan::make(const QString& source, const QString& target)
             walker.addEntry(item, pathInFolder(intoFolder, nameOf(item)), kind);
     }
 
-    for (const Item& item : plan.items) {
-        const QString from = QFileInfo(item.source).canonicalFilePath();
-        const QString onto = QFileInfo(item.target).canonicalFilePath();
-        if (!onto.isEmpty() && from == onto) {
-            plan.invalid = QStringLiteral("Cannot copy \"%1\" onto itself.").arg(item.source);
-            break;
-        }
-        if (item.folder && (item.target + QLatin1Char('/')).startsWith(from + QLatin1Char('/'))) {
-            plan.invalid = QStringLiteral("Cannot copy the folder \"%1\" into itself.").arg(item.source);
-            break;
-        }
-        const QFileInfo existing(item.target);
-        if (existing.exists() && existing.isDir() != item.folder) {
-            plan.invalid =
-                item.folder
-                    ? QStringLiteral("Cannot replace the file \"%1\" with a folder.").arg(item.target)
-                    : QStringLiteral("Cannot replace the folder \"%1\" with a file.").arg(item.target);
-            break;
-        }
-    }
+    plan.invalid = conflictOf(plan.items);
     return plan;
 }
