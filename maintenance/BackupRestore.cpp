@@ -29,6 +29,15 @@ namespace {
 const QString& MasterFileName = AppFolder::MasterDatabaseName;
 const QString& CompanyFolderName = AppFolder::CompanyDataFolderName;
 
+// The one warning of a backup or a restore that passed things by (links, pipes, sockets, devices): a line
+// per item under its heading, before the completion message. Nothing when nothing was passed by.
+void warnPassedBy(IMessageBox& messages, const QString& heading, const QStringList& passedBy)
+{
+    if (!passedBy.isEmpty())
+        messages.show(heading + QLatin1Char('\n') + passedBy.join(QLatin1Char('\n')), MsgStyle::Exclamation,
+                      QStringLiteral("Warning"));
+}
+
 // The deepest part of the path that exists, when it is not a folder: what a folder could not be made in.
 QString fileInTheWay(const QString& target)
 {
@@ -214,10 +223,8 @@ Outcome Backup(const ActionServices& services, const QString& source, const QStr
         services.messages.show(descriptionOf(error), MsgStyle::OkOnly);
     }
     pointer.release();
-    if (completed && !skipped.isEmpty())
-        services.messages.show(QStringLiteral("Not backed up:\n") + skipped.join(QLatin1Char('\n')),
-                               MsgStyle::Exclamation, QStringLiteral("Warning"));
     if (completed) {
+        warnPassedBy(services.messages, QStringLiteral("Not backed up:"), skipped);
         services.messages.show(QStringLiteral("Backup Database Completed..."), MsgStyle::Information,
                                QStringLiteral("Information"));
         return Outcome::Completed;
@@ -257,9 +264,7 @@ Outcome Restore(const ActionServices& services, const QString& backupFolder, con
         return Outcome::Failed;
     }
     // The copy never follows a link and passes pipes, sockets and devices by; the backup's own warning.
-    if (!skipped.isEmpty())
-        services.messages.show(QStringLiteral("Not restored:\n") + skipped.join(QLatin1Char('\n')),
-                               MsgStyle::Exclamation, QStringLiteral("Warning"));
+    warnPassedBy(services.messages, QStringLiteral("Not restored:"), skipped);
     services.messages.show(QStringLiteral("Restore Database Completed..."), MsgStyle::Information,
                            QStringLiteral("Information"));
     return Outcome::Completed;

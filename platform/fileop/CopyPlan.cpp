@@ -73,7 +73,8 @@ struct Walker
                     "'%1' is not a file or a folder (a pipe, a socket or a device); it is not copied.")
                     .arg(path));
         const QString journal = CopyPlan::journalOf(path);
-        if (kindOf(journal, false) != Kind::Missing && kindOf(journal, false) != Kind::Folder)
+        if (const Kind journalKind = kindOf(journal, false);
+            journalKind != Kind::Missing && journalKind != Kind::Folder)
             plan.skipped.append(
                 QStringLiteral("'%1' is the journal of '%2', which is not copied; it is not copied either.")
                     .arg(journal, path));
@@ -83,14 +84,15 @@ struct Walker
     {
         CopyPlan::Item item{source, target, false, QFileInfo(source).size(), {}, 0};
         const QString journal = CopyPlan::journalOf(source);
-        switch (kindOf(journal, false)) {
+        const Kind journalKind = kindOf(journal, false);
+        switch (journalKind) {
         case Kind::File:
             item.journal = journal;
             item.journalSize = QFileInfo(journal).size();
             break;
         case Kind::Link:
         case Kind::Special:
-            passBy(journal, kindOf(journal, false));
+            passBy(journal, journalKind);
             break;
         case Kind::Missing:
         case Kind::Folder: // an ordinary folder of that name, copied on its own
