@@ -95,10 +95,14 @@ void ConcurrentCheck::finish(qsizetype tablesRead)
 
 void ConcurrentCheck::hand(Task task)
 {
+    const bool rows = task.kind == Task::Kind::Rows;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_finished || m_tasks.size() < BatchesAhead; });
+    // Only rows take room; a table's beginning and end are handed over at once, so that the writer does
+    // not wait while the check opens its connection or sets up a table.
+    m_changed.wait(lock, [this, rows] { return m_finished || !rows || m_rowBatches < BatchesAhead; });
     if (m_failure)
         std::rethrow_exception(m_failure);
+    m_rowBatches += rows ? 1 : 0;
     m_tasks.push_back(std::move(task));
     lock.unlock();
     m_changed.notify_all();
@@ -124,6 +128,7 @@ void ConcurrentCheck::run()
                     return;
                 task = std::move(m_tasks.front());
                 m_tasks.pop_front();
+                m_rowBatches -= task.kind == Task::Kind::Rows ? 1 : 0;
             }
             m_changed.notify_all();
             ReadTransaction read(db.get(), m_path);

@@ -67,6 +67,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Task> m_tasks;
+    size_t m_rowBatches = 0; // the Rows tasks among m_tasks
     bool m_stopping = false;
     bool m_finished = false; // the thread has checked everything handed over, or has failed
     std::exception_ptr m_failure;

@@ -12,14 +12,12 @@ namespace {
 
 constexpr qint64 ProgressEvery = 1000;
 
-void compareTable(sqlite3* db, const QString& path, JetTableReader& reader, const ImportOptions& options,
-                  const QString& source)
+void compareTable(sqlite3* db, const QString& path, const JetTable& table, RowPrefetch& ahead,
+                  const ImportOptions& options, const QString& source)
 {
-    const JetTable& table = reader.table();
     TableCheck check(db, path, table);
     QVector<QVariant> values;
     qint64 rows = 0;
-    RowPrefetch ahead(reader);
     while (ahead.next(values)) {
         ++rows;
         check.compareRow(rows, values);
@@ -55,10 +53,9 @@ void compareWithSource(const QString& source, sqlite3* db, const QString& writte
     Sqlite::exec(db, QStringLiteral("BEGIN"), written);
     JetDatabase jet(source, options.codePage);
     const QStringList names = jet.tableNames();
-    for (const QString& name : names) {
-        const auto reader = jet.openTable(name);
-        compareTable(db, written, *reader, options, source);
-    }
+    RowPrefetch ahead(jet, names);
+    while (const JetTable* table = ahead.nextTable())
+        compareTable(db, written, *table, ahead, options, source);
     compareTableList(db, written, names.size());
     Sqlite::exec(db, QStringLiteral("COMMIT"), written);
 }

@@ -3,14 +3,13 @@
 #include "base/AppError.h"
 #include "base/SystemError.h"
 #include "base/UniqueFd.h"
-#include "engine/SqlText.h"
 #include "engine/Sqlite.h"
 #include "maintenance/jetimport/ConcurrentCheck.h"
 #include "maintenance/jetimport/FilePlacement.h"
 #include "maintenance/jetimport/JetDatabase.h"
 #include "maintenance/jetimport/KeyedConnection.h"
+#include "maintenance/jetimport/RowInsert.h"
 #include "maintenance/jetimport/RowPrefetch.h"
-#include "maintenance/jetimport/StoredValues.h"
 #include "maintenance/jetimport/TableDdl.h"
 
 #include <QFile>
@@ -86,31 +85,16 @@ void report(const ImportOptions& options, const QString& file, const QString& ta
         options.progress({file, QStringLiteral("converting"), table, done, total});
 }
 
-void writeTable(sqlite3* db, const QString& path, JetDatabase& jet, const QString& name,
-                ConcurrentCheck& check, const ImportOptions& options, DatabaseReport& result)
+void writeTable(sqlite3* db, const QString& path, const QString& source, const JetTable& table,
+                RowPrefetch& ahead, ConcurrentCheck& check, const ImportOptions& options,
+                DatabaseReport& result)
 {
-    const auto reader = jet.openTable(name);
-    const JetTable& table = reader->table();
     const TableDdl ddl = tableDdl(table);
     check.beginTable(table);
     Sqlite::exec(db, QStringLiteral("BEGIN"), path);
     Sqlite::exec(db, ddl.createTable, path);
 
-    QStringList columns;
-    QStringList places;
-    if (ddl.rowKeyColumn < 0) {
-        columns.append(QStringLiteral("rowid"));
-        places.append(QStringLiteral("?"));
-    }
-    for (const JetColumn& column : table.columns) {
-        columns.append(SqlText::quoteIdentifier(column.name));
-        places.append(QStringLiteral("?"));
-    }
-    Sqlite::Statement insert(db,
-                             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(SqlText::quoteIdentifier(table.name),
-                                      columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
-                             path);
+    RowInsert insert(db, path, table, ddl.rowKeyColumn < 0);
     QVector<QVariant> values;
     ConcurrentCheck::Rows written;
     qint64 rows = 0;
@@ -118,22 +102,14 @@ void writeTable(sqlite3* db, const QString& path, JetDatabase& jet, const QStrin
     // check, which reads them back from the file while the next ones are written.
     const auto commitStep = [&] {
         Sqlite::exec(db, QStringLiteral("COMMIT"), path);
-        report(options, jet.path(), table.name, rows, table.rowCount);
+        report(options, source, table.name, rows, table.rowCount);
         const qint64 firstRow = rows - written.size() + 1;
         if (!written.isEmpty())
             check.addRows(firstRow, std::exchange(written, {}));
     };
-    report(options, jet.path(), table.name, 0, table.rowCount);
-    RowPrefetch ahead(*reader);
+    report(options, source, table.name, 0, table.rowCount);
     while (ahead.next(values)) {
-        ++rows;
-        int place = 1;
-        if (ddl.rowKeyColumn < 0)
-            insert.bind(place++, QVariant(rows));
-        for (int c = 0; c < table.columns.size(); ++c)
-            insert.bind(place++, storedValue(table.columns[c], values[c]));
-        insert.step();
-        insert.reset();
+        insert.insert(++rows, values);
         written.append(std::move(values));
         if (rows % RowsPerStep == 0) {
             commitStep();
@@ -186,6 +162,11 @@ DatabaseReport importDatabase(const QString& source, const QString& target, cons
             JetDatabase jet(source, options.codePage);
             result.format = jet.formatName();
             result.notConverted = jet.objectsNotConverted();
+            const QString jetPath = jet.path();
+            const QStringList names = jet.tableNames();
+            // The reading starts before the new file is made: keying it takes a while, and the rows read
+            // meanwhile are there when the writing begins.
+            RowPrefetch ahead(jet, names);
             Sqlite::Database written = working.make(options.password);
             sqlite3* db = written.get();
             // The working file is thrown away on any failure and synced as a whole before it is put in
@@ -195,9 +176,8 @@ DatabaseReport importDatabase(const QString& source, const QString& target, cons
                          working.path());
             {
                 ConcurrentCheck check(working.path(), options.password);
-                const QStringList names = jet.tableNames();
-                for (const QString& name : names)
-                    writeTable(db, working.path(), jet, name, check, options, result);
+                while (const JetTable* table = ahead.nextTable())
+                    writeTable(db, working.path(), jetPath, *table, ahead, check, options, result);
                 check.finish(names.size());
             }
             leaveWalMode(db, working.path());

@@ -2,7 +2,10 @@
 
 #include "maintenance/jetimport/JetValues.h"
 
+#include <QAnyStringView>
+
 #include <cmath>
+#include <cstring>
 
 namespace JetImport {
 
@@ -32,6 +35,50 @@ QVariant storedValue(const JetColumn& column, const QVariant& value)
     if (value.isValid() && isDecimalKind(column.kind))
         return QVariant(value.toString().toDouble());
     return value;
+}
+
+bool sameValue(const JetColumn& column, const QVariant& read, const Sqlite::Statement& row, int index)
+{
+    sqlite3_stmt* statement = row.get();
+    const int type = sqlite3_column_type(statement, index);
+    if (!read.isValid() || type == SQLITE_NULL)
+        return read.isValid() == (type != SQLITE_NULL);
+    switch (column.kind) {
+    case ColumnKind::YesNo:
+    case ColumnKind::Byte:
+    case ColumnKind::Integer:
+    case ColumnKind::Long:
+    case ColumnKind::Counter:
+        return type == SQLITE_INTEGER && sqlite3_column_int64(statement, index) == read.toLongLong();
+    case ColumnKind::Single:
+    case ColumnKind::Double: {
+        if (type != SQLITE_FLOAT)
+            return false;
+        const double a = read.toDouble();
+        const double b = sqlite3_column_double(statement, index);
+        return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    case ColumnKind::Binary:
+    case ColumnKind::OleObject: {
+        if (type != SQLITE_BLOB)
+            return false;
+        const QByteArray bytes = read.toByteArray();
+        const void* stored = sqlite3_column_blob(statement, index);
+        const int size = sqlite3_column_bytes(statement, index);
+        return bytes.size() == size &&
+               (size == 0 || std::memcmp(bytes.constData(), stored, size_t(size)) == 0);
+    }
+    case ColumnKind::Currency:
+    case ColumnKind::Decimal:
+        return sameValue(column, read, row.column(index));
+    default: {
+        if (type != SQLITE_TEXT)
+            return false;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        const QUtf8StringView stored(text, sqlite3_column_bytes(statement, index));
+        return QAnyStringView::equal(read.toString(), stored);
+    }
+    }
 }
 
 bool sameValue(const JetColumn& column, const QVariant& read, const QVariant& stored)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Sqlite.h"
 #include "maintenance/jetimport/JetSchema.h"
 
 #include <QVariant>
@@ -15,5 +16,10 @@ QVariant storedValue(const JetColumn& column, const QVariant& value);
 // Whether the value the database returns is the one read from the Jet file: numbers with the column's
 // decimals exactly, text and bytes exactly, the same kind of value, Null for Null.
 bool sameValue(const JetColumn& column, const QVariant& read, const QVariant& stored);
+
+// sameValue for the value in column `index` of the row `row` stands on, read where the database holds
+// it: text is compared in the database's encoding and bytes where they lie, so that checking a row
+// makes no copies of its values.
+bool sameValue(const JetColumn& column, const QVariant& read, const Sqlite::Statement& row, int index);
 
 } // namespace JetImport

@@ -82,16 +82,16 @@ void TableCheck::compareRow(qint64 number, const QVector<QVariant>& values)
         m_select.bind(1, key);
     }
     m_nextInRun = inReadOrder ? number + 1 : 0;
-    if (!m_select.step() || m_select.column(0).toLongLong() != key.toLongLong())
+    if (!m_select.step() || sqlite3_column_int64(m_select.get(), 0) != key.toLongLong())
         throw checkDifference(
             QStringLiteral("row %1 of table '%2' is missing").arg(number).arg(m_table.name));
     for (int c = 0; c < m_table.columns.size(); ++c) {
-        const QVariant stored = m_select.column(c + 1);
-        if (!sameValue(m_table.columns[c], values[c], stored))
+        if (!sameValue(m_table.columns[c], values[c], m_select, c + 1))
             throw checkDifference(
                 QStringLiteral("row %1 of table '%2', column '%3' holds %4 where %5 was read")
                     .arg(number)
-                    .arg(m_table.name, m_table.columns[c].name, shown(stored), shown(values[c])));
+                    .arg(m_table.name, m_table.columns[c].name, shown(m_select.column(c + 1)),
+                         shown(values[c])));
     }
 }
 

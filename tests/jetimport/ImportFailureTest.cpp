@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -222,6 +223,10 @@ TEST_F(ImportFailureTest, ValuesTheEngineCannotHoldExactlyAreDifferences)
     text.kind = ColumnKind::Text;
     JetImport::JetColumn whole;
     whole.kind = ColumnKind::Long;
+    JetImport::JetColumn real;
+    real.kind = ColumnKind::Double;
+    JetImport::JetColumn bytes;
+    bytes.kind = ColumnKind::OleObject;
     struct Case
     {
         const JetImport::JetColumn& column;
@@ -246,10 +251,34 @@ TEST_F(ImportFailureTest, ValuesTheEngineCannotHoldExactlyAreDifferences)
         {text, QStringLiteral("1"), qlonglong(1), false},
         {whole, qlonglong(7), qlonglong(7), true},
         {whole, qlonglong(7), 7.0, false},
+        {whole, qlonglong(7), QStringLiteral("7"), false},
+        {text, QStringLiteral("บริษัท \"ทดสอบ\"\r\nจำกัด"), QStringLiteral("บริษัท \"ทดสอบ\"\r\nจำกัด"), true},
+        {text, QStringLiteral("บริษัท"), QStringLiteral("บริษัn"), false},
+        {text, QStringLiteral("abc"), QStringLiteral("abcd"), false},
+        {real, 0.1, 0.1, true},
+        {real, std::nan(""), QVariant(), false}, // the engine keeps a NaN as Null
+        {real, 0.1, 0.1000001, false},
+        {bytes, QByteArray("\x00\x01\xff", 3), QByteArray("\x00\x01\xff", 3), true},
+        {bytes, QByteArray("\x00\x01\xff", 3), QByteArray("\x00\x01\xfe", 3), false},
+        {bytes, QByteArray(""), QByteArray(""), true},
+        {bytes, QByteArray(""), QVariant(), false},
+        {bytes, QByteArray("ab"), QStringLiteral("ab"), false},
     };
-    for (const Case& c : cases)
+    // The check compares what the database returns both as a value made of it and where the database
+    // holds it; both must agree with the table.
+    sqlite3* opened = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &opened), SQLITE_OK);
+    const Sqlite::Database db(opened);
+    for (const Case& c : cases) {
         EXPECT_EQ(JetImport::sameValue(c.column, c.read, c.stored), c.same)
             << c.read.toString().toStdString() << " / " << c.stored.toString().toStdString();
+        Sqlite::Statement row(db.get(), QStringLiteral("SELECT ?"), QString());
+        row.bind(1, c.stored);
+        ASSERT_TRUE(row.step());
+        EXPECT_EQ(JetImport::sameValue(c.column, c.read, row, 0), c.same)
+            << "stored in a row: " << c.read.toString().toStdString() << " / "
+            << c.stored.toString().toStdString();
+    }
 }
 
 TEST_F(ImportFailureTest, TheCheckFindsEveryKindOfDifferenceInTheWrittenDatabase)
