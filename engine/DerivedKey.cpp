@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 namespace DerivedKey {
@@ -74,9 +75,17 @@ QByteArray saltOf(const QString& path)
     return salt;
 }
 
+// The raw form SQLCipher takes: a key alone, or a key followed by the salt to write into a new file.
+QByteArray rawForm(const QByteArray& key, const QByteArray& salt = {})
+{
+    return QByteArrayLiteral("x'") + key.toHex() + salt.toHex() + QByteArrayLiteral("'");
+}
+
+// The keys derived in this process, by password and salt; each derived once.
 class Cache
 {
 public:
+    // The key itself (32 bytes), or empty when it cannot be derived here.
     QByteArray keyFor(const QByteArray& password, const QByteArray& salt)
     {
         const QByteArray id = salt + password;
@@ -108,7 +117,7 @@ private:
                               m_settings.iterations, m_settings.digest, KeySize,
                               reinterpret_cast<unsigned char*>(key.data())) != 1)
             return {};
-        return QByteArrayLiteral("x'") + key.toHex() + QByteArrayLiteral("'");
+        return key;
     }
 
     std::mutex m_mutex;
@@ -117,15 +126,34 @@ private:
     Settings m_settings;
 };
 
+Cache& cache()
+{
+    static Cache keys;
+    return keys;
+}
+
 } // namespace
 
 QByteArray rawKeyFor(const QString& path, const QString& password)
 {
-    static Cache cache;
     const QByteArray salt = saltOf(path);
     if (salt.size() != SaltSize)
         return {};
-    return cache.keyFor(password.toUtf8(), salt);
+    const QByteArray key = cache().keyFor(password.toUtf8(), salt);
+    return key.isEmpty() ? QByteArray() : rawForm(key);
+}
+
+NewFileKeys keysForNewFile(const QString& password)
+{
+    if (password.isEmpty())
+        return {};
+    QByteArray salt(SaltSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), SaltSize) != 1)
+        return {};
+    const QByteArray key = cache().keyFor(password.toUtf8(), salt);
+    if (key.isEmpty())
+        return {};
+    return {rawForm(key, salt), rawForm(key)};
 }
 
 } // namespace DerivedKey

@@ -15,4 +15,17 @@ namespace DerivedKey {
 // the caller then keys the file with the password as usual.
 QByteArray rawKeyFor(const QString& path, const QString& password);
 
+// The keys of a protected file about to be made, with a new random salt: `create` keys the new, empty
+// file (SQLCipher then writes that salt into it and derives nothing itself), `open` keys further
+// connections to it once it is written (the salt then read from the file, so a file whose salt was
+// damaged does not open). Both open what the password opens; the derivation is done here, once, and
+// remembered for rawKeyFor. Both empty for an empty password and when the library's settings are not
+// known here; the caller then keys the file with the password as usual.
+struct NewFileKeys
+{
+    QByteArray create;
+    QByteArray open;
+};
+NewFileKeys keysForNewFile(const QString& password);
+
 } // namespace DerivedKey

@@ -42,8 +42,8 @@ private:
 
 } // namespace
 
-ConcurrentCheck::ConcurrentCheck(const QString& path, const QString& password)
-    : m_path(path), m_password(password), m_thread([this] { run(); })
+ConcurrentCheck::ConcurrentCheck(const QString& path, const QByteArray& key)
+    : m_path(path), m_key(key), m_thread([this] { run(); })
 {}
 
 ConcurrentCheck::~ConcurrentCheck()
@@ -111,7 +111,7 @@ void ConcurrentCheck::hand(Task task)
 void ConcurrentCheck::run()
 {
     try {
-        const Sqlite::Database db = openKeyed(m_path, SQLITE_OPEN_READONLY, m_password);
+        const Sqlite::Database db = openKeyed(m_path, SQLITE_OPEN_READONLY, m_key);
         std::shared_ptr<const JetTable> table;
         std::unique_ptr<TableCheck> check; // made once the table's first rows are committed
         const auto checkOfTable = [&] {

@@ -30,7 +30,8 @@ class ConcurrentCheck
 public:
     using Rows = QVector<QVector<QVariant>>;
 
-    ConcurrentCheck(const QString& path, const QString& password);
+    // key: as openKeyed takes it.
+    ConcurrentCheck(const QString& path, const QByteArray& key);
     // Stops the check (after the batch it is at) and waits for its thread.
     ~ConcurrentCheck();
     ConcurrentCheck(const ConcurrentCheck&) = delete;
@@ -63,7 +64,7 @@ private:
     void run();
 
     QString m_path;
-    QString m_password;
+    QByteArray m_key;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Task> m_tasks;

@@ -3,6 +3,7 @@
 #include "base/AppError.h"
 #include "base/SystemError.h"
 #include "base/UniqueFd.h"
+#include "engine/DerivedKey.h"
 #include "engine/Sqlite.h"
 #include "maintenance/jetimport/ConcurrentCheck.h"
 #include "maintenance/jetimport/FilePlacement.h"
@@ -44,9 +45,9 @@ public:
     WorkingFile& operator=(const WorkingFile&) = delete;
 
     const QString& path() const { return m_path; }
-    // Creates the file, empty, and opens it protected with the password; a file that another process
-    // made meanwhile is refused and left to its owner.
-    Sqlite::Database make(const QString& password)
+    // Creates the file, empty, and opens it protected with key (as openKeyed takes it); a file that
+    // another process made meanwhile is refused and left to its owner.
+    Sqlite::Database make(const QByteArray& key)
     {
         const QByteArray local = QFile::encodeName(m_path);
         if (!UniqueFd(::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)))
@@ -54,7 +55,7 @@ public:
                 ErrorNumber::Unspecified,
                 QStringLiteral("the new file '%1' cannot be made: %2.").arg(m_path, systemErrorText(errno)));
         m_made = true;
-        return openKeyed(m_path, SQLITE_OPEN_READWRITE, password);
+        return openKeyed(m_path, SQLITE_OPEN_READWRITE, key);
     }
     // Closes the connection, reporting a failure to finish the file.
     void close(Sqlite::Database db)
@@ -167,7 +168,12 @@ DatabaseReport importDatabase(const QString& source, const QString& target, cons
             // The reading starts before the new file is made: keying it takes a while, and the rows read
             // meanwhile are there when the writing begins.
             RowPrefetch ahead(jet, names);
-            Sqlite::Database written = working.make(options.password);
+            // The one derivation of the key from the password, made here while the reading goes on: the
+            // new file is made with a salt of ours and the key for it, and the check opens it with that
+            // key, so neither derives it again.
+            const DerivedKey::NewFileKeys keys = DerivedKey::keysForNewFile(options.password);
+            const bool derived = !keys.create.isEmpty();
+            Sqlite::Database written = working.make(derived ? keys.create : options.password.toUtf8());
             sqlite3* db = written.get();
             // The working file is thrown away on any failure and synced as a whole before it is put in
             // place, so no sync per transaction protects anything while it is made. It is written in WAL
@@ -175,7 +181,7 @@ DatabaseReport importDatabase(const QString& source, const QString& target, cons
             Sqlite::exec(db, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF"),
                          working.path());
             {
-                ConcurrentCheck check(working.path(), options.password);
+                ConcurrentCheck check(working.path(), derived ? keys.open : options.password.toUtf8());
                 while (const JetTable* table = ahead.nextTable())
                     writeTable(db, working.path(), jetPath, *table, ahead, check, options, result);
                 check.finish(names.size());

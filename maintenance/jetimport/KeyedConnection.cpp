@@ -4,7 +4,7 @@
 
 namespace JetImport {
 
-Sqlite::Database openKeyed(const QString& path, int flags, const QString& password)
+Sqlite::Database openKeyed(const QString& path, int flags, const QByteArray& key)
 {
     sqlite3* opened = nullptr;
     const int rc =
@@ -12,7 +12,6 @@ Sqlite::Database openKeyed(const QString& path, int flags, const QString& passwo
     Sqlite::Database db(opened);
     if (rc != SQLITE_OK)
         throw Sqlite::errorFor(db.get(), rc, path, QString());
-    const QByteArray key = password.toUtf8();
     if (!key.isEmpty())
         sqlite3_key(db.get(), key.constData(), static_cast<int>(key.size()));
     return db;

@@ -53,6 +53,44 @@ TEST(DerivedKeyTest, TheRawKeyOpensTheFileInSqlcipherItselfAndIsSharedOnlyBySame
     EXPECT_TRUE(DerivedKey::rawKeyFor(books.path(QStringLiteral("missing.mdb")), CommonPassword).isEmpty());
 }
 
+TEST(DerivedKeyTest, ANewFileMadeWithItsKeysOpensWithThePasswordInSqlcipherItself)
+{
+    Books books;
+    const DerivedKey::NewFileKeys keys = DerivedKey::keysForNewFile(CommonPassword);
+    ASSERT_TRUE(keys.create.startsWith("x'") && keys.open.startsWith("x'")) << keys.create.constData();
+    const QString made = books.path(QStringLiteral("new.mdb"));
+    // Made by the shell with the key and salt alone: SQLCipher derives nothing and writes the salt.
+    ASSERT_EQ(runSqlcipherShell(made, QStringLiteral("PRAGMA key=\"%1\";\nCREATE TABLE t (a);\nINSERT INTO t "
+                                                     "VALUES (42);\n")
+                                          .arg(QString::fromLatin1(keys.create)))
+                  .exitCode,
+              0);
+    for (const QByteArray& key : {CommonPassword.toUtf8(), keys.open})
+        EXPECT_EQ(
+            runSqlcipherShell(
+                made, QStringLiteral("PRAGMA key=\"%1\";\nSELECT a FROM t;\n").arg(QString::fromUtf8(key)))
+                .output.trimmed(),
+            QStringLiteral("42"))
+            << key.constData();
+    // The key is the one the file's own salt gives, remembered; each new file gets a salt of its own.
+    EXPECT_EQ(DerivedKey::rawKeyFor(made, CommonPassword), keys.open);
+    EXPECT_NE(DerivedKey::keysForNewFile(CommonPassword).open, keys.open);
+    // The salt is the file's: a damaged one stops the key from opening it, as it stops the password.
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray first = file.read(1);
+    first[0] = char(first[0] ^ 0x01);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(first), 1);
+    file.close();
+    EXPECT_NE(runSqlcipherShell(made, QStringLiteral("PRAGMA key=\"%1\";\nSELECT a FROM t;\n")
+                                          .arg(QString::fromLatin1(keys.open)))
+                  .output.trimmed(),
+              QStringLiteral("42"));
+    // An unprotected file has no key.
+    EXPECT_TRUE(DerivedKey::keysForNewFile(QString()).create.isEmpty());
+}
+
 TEST(IntegrityCheckTest, ProtectedFilesPassOnlyWithTheirPasswordWhateverWasCheckedBefore)
 {
     Books books;
