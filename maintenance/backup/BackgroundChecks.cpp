@@ -18,10 +18,13 @@ BackgroundChecks::~BackgroundChecks()
 
 void BackgroundChecks::add(std::function<QString()> check)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(check));
-    }
+    std::unique_lock lock(m_mutex);
+    // When the checks fall behind the copy, this thread checks too: what waits to be checked stays a
+    // handful of files, however many the copy makes.
+    while (m_queue.size() >= MaxWaiting)
+        runNext(lock);
+    m_queue.push_back(std::move(check));
+    lock.unlock();
     m_wake.notify_all();
 }
 

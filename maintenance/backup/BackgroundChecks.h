@@ -19,6 +19,7 @@ public:
     BackgroundChecks(const BackgroundChecks&) = delete;
     BackgroundChecks& operator=(const BackgroundChecks&) = delete;
 
+    // Queues the check; when MaxWaiting are waiting already, runs those at the head first on this thread.
     void add(std::function<QString()> check);
     // Runs and waits for every check added; the first problem found, or the empty text. meanwhile, when
     // given, is called between checks and every tenth of a second while waiting; what it throws ends the
@@ -26,6 +27,8 @@ public:
     QString finish(const std::function<void()>& meanwhile = {});
 
 private:
+    static constexpr std::size_t MaxWaiting = 64;
+
     void work();
     // Runs the check at the head of the queue with the lock released; the lock is held on entry and exit.
     void runNext(std::unique_lock<std::mutex>& lock);

@@ -21,12 +21,27 @@ const QString JournalSuffix = QStringLiteral("-journal");
     throw AppError(ErrorNumber::PathFileAccessError, text);
 }
 
-void addFile(Listing& listing, const QFileInfo& info, const QString& relative)
+File fileOf(const QFileInfo& info, const QString& relative)
 {
-    const bool database = isDatabaseName(info.fileName());
-    listing.files.append({relative, info.size(), database});
-    listing.totalBytes += info.size();
+    return {relative, info.size(), isDatabaseName(info.fileName())};
 }
+
+// Collects what a walk finds, for a caller that needs it all at once.
+class Collector final : public Visitor
+{
+public:
+    explicit Collector(Listing& listing) : m_listing(listing) {}
+    void enterFolder(const QString& relative) override { m_listing.folders.append(relative); }
+    void file(const File& file) override
+    {
+        m_listing.files.append(file);
+        m_listing.totalBytes += file.size;
+    }
+    void passBy(const QString& sentence) override { m_listing.skipped.append(sentence); }
+
+private:
+    Listing& m_listing;
+};
 
 // What a link says, as it is written.
 QByteArray linkText(const QString& path)
@@ -37,7 +52,8 @@ QByteArray linkText(const QString& path)
 }
 
 // Everything below folder (relative to base), parents first, names sorted so that runs are repeatable.
-void walk(Listing& listing, const QString& base, const QString& relative, bool skipJournals)
+// Only this folder's entries are held while the folders below it are walked.
+void walkBelow(Visitor& visitor, const QString& base, const QString& relative, bool skipJournals)
 {
     const QDir folder(base + QLatin1Char('/') + relative);
     if (!folder.isReadable())
@@ -53,25 +69,25 @@ void walk(Listing& listing, const QString& base, const QString& relative, bool s
         // Never followed: a link to "/" or to a folder above would take the copy out of the tree, or round
         // in a circle. A link, a pipe, a socket or a device holds no books; each is named and passed by.
         if (entry.isSymLink()) {
-            listing.skipped.append(
-                QStringLiteral("'%1' is a link (to '%2'); links are not backed up.")
-                    .arg(entry.filePath(), entry.symLinkTarget().isEmpty()
-                                               ? QFile::decodeName(linkText(entry.filePath()))
-                                               : entry.symLinkTarget()));
+            visitor.passBy(QStringLiteral("'%1' is a link (to '%2'); links are not backed up.")
+                               .arg(entry.filePath(), entry.symLinkTarget().isEmpty()
+                                                          ? QFile::decodeName(linkText(entry.filePath()))
+                                                          : entry.symLinkTarget()));
             continue;
         }
         if (!(entry.isDir() || entry.isFile())) {
-            listing.skipped.append(
+            visitor.passBy(
                 QStringLiteral("'%1' is not a file or a folder (a pipe, a socket or a device); it is not "
                                "backed up.")
                     .arg(entry.filePath()));
             continue;
         }
         if (entry.isDir()) {
-            listing.folders.append(inner);
-            walk(listing, base, inner, skipJournals);
+            visitor.enterFolder(inner);
+            walkBelow(visitor, base, inner, skipJournals);
+            visitor.leaveFolder(inner);
         } else if (!(skipJournals && entry.fileName().endsWith(JournalSuffix))) {
-            addFile(listing, entry, inner);
+            visitor.file(fileOf(entry, inner));
         }
     }
 }
@@ -94,7 +110,7 @@ QString journalOf(const QString& path)
     return path + JournalSuffix;
 }
 
-Listing list(const QString& root)
+void walk(const QString& root, Visitor& visitor)
 {
     const QFileInfo master(root + QLatin1Char('/') + AppFolder::MasterDatabaseName);
     if (!QFileInfo(root).isDir())
@@ -102,22 +118,27 @@ Listing list(const QString& root)
     if (!master.isFile())
         fail(QStringLiteral("'%1' is missing: '%2' is not an application folder.")
                  .arg(master.filePath(), root));
-    Listing listing;
-    addFile(listing, master, AppFolder::MasterDatabaseName);
+    visitor.file(fileOf(master, AppFolder::MasterDatabaseName));
     const QFileInfo companies(root + QLatin1Char('/') + AppFolder::CompanyDataFolderName);
     if (companies.isSymLink() || (companies.exists() && !companies.isDir()))
         fail(QStringLiteral("'%1' is not a folder.").arg(companies.filePath()));
     if (companies.isDir()) {
-        listing.folders.append(AppFolder::CompanyDataFolderName);
-        walk(listing, root, AppFolder::CompanyDataFolderName, true);
+        visitor.enterFolder(AppFolder::CompanyDataFolderName);
+        walkBelow(visitor, root, AppFolder::CompanyDataFolderName, true);
+        visitor.leaveFolder(AppFolder::CompanyDataFolderName);
     }
-    return listing;
+}
+
+void walkAll(const QString& folder, Visitor& visitor)
+{
+    walkBelow(visitor, folder, QString(), false);
 }
 
 Listing listAll(const QString& folder)
 {
     Listing listing;
-    walk(listing, folder, QString(), false);
+    Collector collector(listing);
+    walkAll(folder, collector);
     return listing;
 }
 

@@ -33,16 +33,33 @@ bool isDatabaseName(const QString& name);
 // The rollback journal beside a database file.
 QString journalOf(const QString& path);
 
-// Lists root's backup contents. Throws AppError naming the path when root holds no master database.
-// Below the company folder, links are never followed and, like pipes, sockets and devices, are passed by
-// and named in skipped. Journals are left out: each travels with its database. The listing holds one
-// entry per file and folder (its relative path and size, about 100 bytes with a short path), so it grows
-// with the tree: some 7 MiB for 32767 companies; the walk itself holds one folder's entries at a time per
-// level.
-Listing list(const QString& root);
+// What a walk hands what it finds to, as it comes to it. What a visitor throws ends the walk.
+class Visitor
+{
+public:
+    virtual ~Visitor() = default;
+    // A folder (relative, as in Listing::folders), before its contents.
+    virtual void enterFolder(const QString& relative) = 0;
+    // The same folder once its contents have been walked.
+    virtual void leaveFolder(const QString& relative) { (void)relative; }
+    virtual void file(const File& file) = 0;
+    // What is passed by, one sentence naming it: links (never followed), pipes, sockets, devices.
+    virtual void passBy(const QString& sentence) = 0;
+};
 
+// Walks root's backup contents: the master database first, then the company folder depth-first, names
+// sorted within each folder so that runs are repeatable. Throws AppError naming the path when root holds no
+// master database or a folder cannot be read. Below the company folder, links are never followed and, like
+// pipes, sockets and devices, are passed by and named. Journals are left out: each travels with its
+// database. Nothing is kept per file: the walk holds the folders on its current path and one folder's
+// entries per level, so its memory does not grow with the number of companies.
+void walk(const QString& root, Visitor& visitor);
+
+// Walks every file below folder (relative paths, parents first), journals included.
+void walkAll(const QString& folder, Visitor& visitor);
 // Lists every file below folder as paths relative to it (folders parents first); for checking a backup
-// against its manifest. What is neither a folder nor a regular file is named in skipped.
+// against its manifest. What is neither a folder nor a regular file is named in skipped. The listing holds
+// one entry per file and folder (about 100 bytes with a short path), so it grows with the tree.
 Listing listAll(const QString& folder);
 
 } // namespace BackupContents

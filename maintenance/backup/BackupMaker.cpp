@@ -66,24 +66,42 @@ private:
     bool m_kept = false;
 };
 
-// Copies the listing from the application folder into the staging folder and queues the checks.
-class Copier
+// The first walk: what the progress counts to.
+class Total final : public BackupContents::Visitor
 {
 public:
-    Copier(const Request& request, const QString& staging, IBackupProgress& progress)
-        : m_request(request), m_staging(staging), m_progress(progress)
+    void enterFolder(const QString&) override {}
+    void file(const BackupContents::File& file) override { bytes += file.size; }
+    void passBy(const QString&) override {} // named by the walk that copies
+
+    qint64 bytes = 0;
+};
+
+// The second walk: copies what it is handed from the application folder into the staging folder, writes
+// each file's manifest line and queues the checks. Nothing is kept per file.
+class Copier final : public BackupContents::Visitor
+{
+public:
+    Copier(const Request& request, const QString& staging, Manifest::Writer& manifest,
+           IBackupProgress& progress)
+        : m_request(request), m_staging(staging), m_manifest(manifest), m_progress(progress),
+          m_name(QFileInfo(FolderPaths::withoutTrailingSlash(request.folder)).fileName())
     {}
 
-    void copyAll(const BackupContents::Listing& listing)
+    void copyAll()
     {
-        for (const QString& folder : listing.folders)
-            makeFolder(folder);
-        for (const BackupContents::File& file : listing.files)
-            file.database ? copyDatabase(file.relative) : copyPlain(file.relative);
-        for (const QString& folder : listing.folders)
-            syncFolder(m_staging + QLatin1Char('/') + folder);
+        BackupContents::walk(m_request.appFolder, *this);
         syncFolder(m_staging);
     }
+
+    // A folder's entries are all made when it is left: it reaches the disk then.
+    void enterFolder(const QString& relative) override { makeFolder(relative); }
+    void leaveFolder(const QString& relative) override { syncFolder(target(relative)); }
+    void file(const BackupContents::File& file) override
+    {
+        file.database ? copyDatabase(file.relative) : copyPlain(file.relative);
+    }
+    void passBy(const QString& sentence) override { m_skipped.append(sentence); }
 
     // Waits for the checks; throws the first problem, named by the file's final path.
     void finishChecks()
@@ -93,8 +111,8 @@ public:
             fail(problem.replace(m_staging, FolderPaths::withoutTrailingSlash(m_request.folder)));
     }
 
-    const QList<Manifest::Entry>& entries() const { return m_entries; }
     qint64 bytes() const { return m_done; }
+    const QStringList& skipped() const { return m_skipped; }
 
 private:
     QString source(const QString& relative) const
@@ -168,8 +186,7 @@ private:
         {};
         if (::fstat(fd, &info) == 0)
             ::chmod(local(to).constData(), info.st_mode & 07777);
-        const QString name = QFileInfo(FolderPaths::withoutTrailingSlash(m_request.folder)).fileName();
-        m_entries.append({name + QLatin1Char('/') + relative, digest});
+        m_manifest.add({m_name + QLatin1Char('/') + relative, digest});
         m_checks.add([to, digest] {
             if (HashedCopy::digestOf(to) != digest)
                 return QStringLiteral("'%1' does not match the checksum taken while it was copied.").arg(to);
@@ -179,8 +196,10 @@ private:
 
     const Request& m_request;
     QString m_staging;
+    Manifest::Writer& m_manifest;
     IBackupProgress& m_progress;
-    QList<Manifest::Entry> m_entries;
+    QString m_name; // the backup folder's, which the manifest's paths begin with
+    QStringList m_skipped;
     qint64 m_done = 0;
     BackgroundChecks m_checks;
 };
@@ -222,7 +241,8 @@ Report make(const Request& request, IBackupProgress& progress)
         fail(QStringLiteral("The backup folder '%1' lies inside '%2', the folder it copies. Choose a backup "
                             "folder outside it.")
                  .arg(folder, companies));
-    const BackupContents::Listing listing = BackupContents::list(request.appFolder);
+    Total total;
+    BackupContents::walk(request.appFolder, total);
 
     const QString parent = QFileInfo(folder).path();
     const QString name = QFileInfo(folder).fileName();
@@ -233,13 +253,15 @@ Report make(const Request& request, IBackupProgress& progress)
         fail(QStringLiteral("'%1' exists already; nothing was written. Use --overwrite to replace it.")
                  .arg(folder));
 
-    progress.begin(listing.totalBytes);
+    progress.begin(total.bytes);
     QElapsedTimer clock;
     clock.start();
     StagingFolder staging(parent, name);
-    Copier copier(request, staging.path(), progress);
+    // Its hidden file goes with it on every failure; it takes the manifest's name after the folder its own.
+    Manifest::Writer manifest(Manifest::pathFor(folder));
+    Copier copier(request, staging.path(), manifest, progress);
     try {
-        copier.copyAll(listing);
+        copier.copyAll();
     } catch (const AppError& error) {
         // A file that could not be written is named by its place in the backup, not the hidden folder's.
         throw AppError(error.number(), QString(error.description()).replace(staging.path(), folder));
@@ -251,7 +273,7 @@ Report make(const Request& request, IBackupProgress& progress)
     const QString aside = putInPlace(staging.path(), folder, request.overwrite);
     staging.keep();
     try {
-        Manifest::write(Manifest::pathFor(folder), copier.entries());
+        manifest.commit();
     } catch (const AppError&) {
         FolderPaths::removeTree(folder);
         if (!aside.isEmpty())
@@ -263,8 +285,8 @@ Report make(const Request& request, IBackupProgress& progress)
     if (!aside.isEmpty())
         FolderPaths::removeTree(aside);
 
-    Report report{folder, Manifest::pathFor(folder), int(copier.entries().size()), copier.bytes(), {}, {}};
-    report.skipped = listing.skipped;
+    Report report{folder, Manifest::pathFor(folder), manifest.count(), copier.bytes(), {}, {}};
+    report.skipped = copier.skipped();
     report.copySeconds = double(copied) / 1e9;
     report.checkWaitSeconds = double(checked - copied) / 1e9;
     report.finishSeconds = double(clock.nsecsElapsed() - checked) / 1e9;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Manifest {
@@ -68,6 +69,18 @@ bool unescape(const QByteArray& name, QByteArray& out)
     return true;
 }
 
+// One entry's line, as sha256sum writes it.
+QByteArray lineOf(const Entry& entry)
+{
+    const QByteArray name = QFile::encodeName(entry.path);
+    const bool needsEscape = name.contains('\\') || name.contains('\n');
+    return (needsEscape ? QByteArray("\\") : QByteArray()) + entry.digest + "  " +
+           (needsEscape ? escaped(name) : name) + '\n';
+}
+
+// What is written at once; the lines of a few hundred files.
+constexpr qsizetype FlushSize = 64 * 1024;
+
 } // namespace
 
 QString pathFor(const QString& backupFolder)
@@ -76,19 +89,6 @@ QString pathFor(const QString& backupFolder)
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder + QStringLiteral(".sha256");
-}
-
-QByteArray format(const QList<Entry>& entries)
-{
-    QByteArray text;
-    for (const Entry& entry : entries) {
-        const QByteArray name = QFile::encodeName(entry.path);
-        const bool needsEscape = name.contains('\\') || name.contains('\n');
-        if (needsEscape)
-            text += '\\';
-        text += entry.digest + "  " + (needsEscape ? escaped(name) : name) + '\n';
-    }
-    return text;
 }
 
 QList<Entry> parse(const QByteArray& text, const QString& manifestPath)
@@ -116,41 +116,71 @@ QList<Entry> parse(const QByteArray& text, const QString& manifestPath)
     return entries;
 }
 
-void write(const QString& path, const QList<Entry>& entries)
+Writer::Writer(const QString& path) : m_path(path)
 {
-    const QByteArray text = format(entries);
-    const QString temporary =
-        QFileInfo(path).path() + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".new");
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const QByteArray finalName = QFile::encodeName(path);
-    auto failWith = [&](const QByteArray& leftover, int error) {
-        ::unlink(leftover.constData());
-        fail(HashedCopy::writeFailure(path, error));
-    };
-    ::unlink(temporaryName.constData());
-    UniqueFd out(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!out)
+    m_temporary = QFile::encodeName(QFileInfo(path).path() + QStringLiteral("/.") +
+                                    QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
+    m_out = UniqueFd(::mkstemp(m_temporary.data()));
+    if (!m_out)
         fail(HashedCopy::writeFailure(path, errno));
+    // mkstemp makes it owner-only; the manifest gets the mode any new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(m_out.get(), 0644 & ~mask) != 0)
+        failWith(errno, m_temporary);
+}
+
+Writer::~Writer()
+{
+    if (!m_committed)
+        ::unlink(m_temporary.constData());
+}
+
+void Writer::add(const Entry& entry)
+{
+    m_pending += lineOf(entry);
+    ++m_count;
+    if (m_pending.size() >= FlushSize)
+        flush();
+}
+
+void Writer::commit()
+{
+    flush();
+    if (::fsync(m_out.get()) != 0)
+        failWith(errno, m_temporary);
+    // Some filesystems report a write that did not reach the disk only when the file is closed.
+    if (const int error = m_out.close(); error != 0)
+        failWith(error, m_temporary);
+    const QByteArray finalName = QFile::encodeName(m_path);
+    if (::rename(m_temporary.constData(), finalName.constData()) != 0)
+        failWith(errno, m_temporary);
+    m_committed = true; // the hidden name is gone
+    // The new name is on the disk only once its folder is: until then a crash could lose the manifest
+    // of a backup reported as made.
+    if (const int error = FolderPaths::syncFolder(QFileInfo(m_path).path()); error != 0)
+        failWith(error, finalName);
+}
+
+void Writer::flush()
+{
     qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(out.get(), text.constData() + done, size_t(text.size() - done));
+    while (done < m_pending.size()) {
+        const ssize_t put =
+            ::write(m_out.get(), m_pending.constData() + done, size_t(m_pending.size() - done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            failWith(temporaryName, put == 0 ? ENOSPC : errno);
+            failWith(put == 0 ? ENOSPC : errno, m_temporary);
         done += put;
     }
-    if (::fsync(out.get()) != 0)
-        failWith(temporaryName, errno);
-    // Some filesystems report a write that did not reach the disk only when the file is closed.
-    if (const int error = out.close(); error != 0)
-        failWith(temporaryName, error);
-    if (::rename(temporaryName.constData(), finalName.constData()) != 0)
-        failWith(temporaryName, errno);
-    // The new name is on the disk only once its folder is: until then a crash could lose the manifest
-    // of a backup reported as made.
-    if (const int error = FolderPaths::syncFolder(QFileInfo(path).path()); error != 0)
-        failWith(finalName, error);
+    m_pending.clear();
+}
+
+void Writer::failWith(int error, const QByteArray& remove)
+{
+    ::unlink(remove.constData());
+    fail(HashedCopy::writeFailure(m_path, error));
 }
 
 QList<Entry> read(const QString& path)

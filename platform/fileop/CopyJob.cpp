@@ -41,6 +41,64 @@ int removeStaleLog(const QString& source, const QString& target, QString& failed
 
 } // namespace
 
+// What the first walk finds; nothing of it is kept per file.
+class CopyJob::Survey final : public CopyPlan::Visitor
+{
+public:
+    explicit Survey(const FileUse::OpenFiles& openElsewhere) : m_openElsewhere(openElsewhere) {}
+
+    bool visit(const CopyPlan::Item& item) override
+    {
+        conflict = CopyPlan::conflictOf(item);
+        if (!conflict.isEmpty())
+            return false;
+        if (item.folder)
+            return true;
+        totalBytes += item.size + item.journalSize;
+        // Once one is found the rest need not be probed: only a conflict found later would still change
+        // the outcome.
+        if (inUse.isEmpty() && QFileInfo(item.target).isFile()) {
+            FileLock probe;
+            if (probe.acquireExclusive(item.target, m_openElsewhere) == EWOULDBLOCK)
+                inUse = item.target;
+        }
+        return true;
+    }
+    void passBy(const QString& sentence) override { skipped.append(sentence); }
+
+    QString conflict; // the first item that cannot be copied as planned, as a sentence
+    QString inUse;    // the first file to replace that another program uses
+    qint64 totalBytes = 0;
+    QStringList skipped;
+
+private:
+    const FileUse::OpenFiles& m_openElsewhere;
+};
+
+// The second walk: copies each item as it comes to it.
+class CopyJob::Writer final : public CopyPlan::Visitor
+{
+public:
+    explicit Writer(CopyJob& job) : m_job(job) {}
+
+    bool visit(const CopyPlan::Item& item) override
+    {
+        result = item.folder ? m_job.copyFolder(item) : m_job.copyFile(item);
+        return result.ok;
+    }
+    bool leave(const CopyPlan::Item& folder) override
+    {
+        m_job.restoreFolderAttributes(folder.target);
+        return true;
+    }
+    void passBy(const QString&) override {} // the survey has named it already
+
+    FileOpResult result;
+
+private:
+    CopyJob& m_job;
+};
+
 CopyJob::CopyJob(IFileOperationUi& ui, int flags, qint64 chunkSize)
     : m_ui(ui), m_flags(flags), m_chunkSize(chunkSize)
 {}
@@ -48,11 +106,8 @@ CopyJob::CopyJob(IFileOperationUi& ui, int flags, qint64 chunkSize)
 FileOpResult CopyJob::run(const QString& source, const QString& target)
 {
     const CopyPlan plan = CopyPlan::make(source, target);
-    FileOpResult result;
-    if (!plan.missingSource.isEmpty())
-        result = FileOpMessages::missing(plan.missingSource);
-    else if (!plan.invalid.isEmpty())
-        result = FileOpMessages::invalid(plan.invalid);
+    Survey found(m_openElsewhere);
+    FileOpResult result = survey(plan, found);
     if (!result.ok) {
         m_ui.showError(result.error);
         return result;
@@ -62,26 +117,26 @@ FileOpResult CopyJob::run(const QString& source, const QString& target)
     if (confirmMkdir && !plan.foldersToCreate.isEmpty() && !m_ui.askCreateFolder(plan.foldersToCreate.last()))
         return FileOpResult::failed(FileOpFailure::Cancelled, QStringLiteral("The copy was cancelled."));
 
-    // Every file the copy would replace is checked before the first is written: a copy that stops at a
+    // Every file the copy would replace was checked before the first is written: a copy that stops at a
     // file in use half-way would leave some files replaced and others not.
-    result = firstInUse(plan);
-    if (!result.ok) {
+    if (!found.inUse.isEmpty()) {
+        result = FileOpMessages::inUse(found.inUse, QStringLiteral("replace"));
         m_ui.showError(result.error);
         return result;
     }
 
     const bool silent = (m_flags & Fof::Silent) != 0;
-    m_total = plan.totalBytes;
+    m_total = found.totalBytes;
     if (!silent)
         m_ui.progressStarted(QStringLiteral("Copying"), m_total);
 
     result = createTargetFolders(plan.foldersToCreate);
-    for (const CopyPlan::Item& item : plan.items) {
-        if (!result.ok)
-            break;
-        result = item.folder ? copyFolder(item) : copyFile(item);
+    if (result.ok) {
+        Writer writer(*this);
+        plan.walk(writer);
+        result = writer.result;
     }
-    restoreFolderAttributes();
+    restoreFolderAttributes(); // those a failed copy left on its path
     if (result.ok) {
         if (const int error = m_sync.syncAll(); error != 0)
             result = FileOpMessages::copyFailed(error, false, source, target);
@@ -91,20 +146,19 @@ FileOpResult CopyJob::run(const QString& source, const QString& target)
         m_ui.progressFinished();
     if (!result.ok)
         m_ui.showError(result.error);
-    result.skipped = plan.skipped;
+    result.skipped = found.skipped;
     return result;
 }
 
-FileOpResult CopyJob::firstInUse(const CopyPlan& plan)
+FileOpResult CopyJob::survey(const CopyPlan& plan, Survey& found)
 {
+    if (!plan.missingSource.isEmpty())
+        return FileOpMessages::missing(plan.missingSource);
+    if (!plan.invalid.isEmpty())
+        return FileOpMessages::invalid(plan.invalid);
     m_openElsewhere = FileUse::OpenFiles::take();
-    for (const CopyPlan::Item& item : plan.items) {
-        if (item.folder || !QFileInfo(item.target).isFile())
-            continue;
-        FileLock probe;
-        if (probe.acquireExclusive(item.target, m_openElsewhere) == EWOULDBLOCK)
-            return FileOpMessages::inUse(item.target, QStringLiteral("replace"));
-    }
+    if (!plan.walk(found))
+        return FileOpMessages::invalid(found.conflict);
     return {};
 }
 
@@ -222,17 +276,22 @@ bool CopyJob::keepGoing(const QString& current)
     return !m_ui.cancelRequested();
 }
 
-void CopyJob::restoreFolderAttributes()
+void CopyJob::restoreFolderAttributes(const QString& only)
 {
     // Deepest first: setting a parent's times before its children are finished would change them again.
-    for (auto it = m_newFolders.crbegin(); it != m_newFolders.crend(); ++it) {
+    while (!m_newFolders.isEmpty()) {
+        if (!only.isEmpty() && m_newFolders.last().second != only)
+            return; // a folder that was there before keeps its own mode and times
+        const auto [source, target] = m_newFolders.takeLast();
         struct stat st
         {};
-        if (::stat(local(it->first).constData(), &st) != 0)
-            continue;
-        const QByteArray target = local(it->second);
-        ::chmod(target.constData(), st.st_mode & 07777);
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, target.constData(), times, 0);
+        if (::stat(local(source).constData(), &st) == 0) {
+            const QByteArray path = local(target);
+            ::chmod(path.constData(), st.st_mode & 07777);
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        }
+        if (!only.isEmpty())
+            return;
     }
 }

@@ -11,7 +11,9 @@
 
 class IFileOperationUi;
 
-// One copy request carried out: questions, folders, files in chunks with progress, then the sync.
+// One copy request carried out: questions, folders, files in chunks with progress, then the sync. The tree
+// is walked twice (see CopyPlan): once to look at everything the copy would do, then to copy; neither walk
+// keeps anything per file.
 class CopyJob
 {
 public:
@@ -19,15 +21,21 @@ public:
     FileOpResult run(const QString& source, const QString& target);
 
 private:
-    // The first file the plan would replace that another program uses; success when none is.
-    FileOpResult firstInUse(const CopyPlan& plan);
+    class Survey;
+    class Writer;
+
+    // Walks the tree once before anything is written: the total for the progress, the first conflict and
+    // the first file the copy would replace that another program uses.
+    FileOpResult survey(const CopyPlan& plan, Survey& found);
     FileOpResult createTargetFolders(const QStringList& folders);
     FileOpResult copyFolder(const CopyPlan::Item& item);
     FileOpResult copyFile(const CopyPlan::Item& item);
     FileOpResult copyData(class FileCopier& copier, const QString& source, const QString& target);
     // Lets events run; false when the user pressed Cancel.
     bool keepGoing(const QString& current);
-    void restoreFolderAttributes();
+    // Gives the folders this copy made on the current path the source's mode and times, deepest first:
+    // only the folder whose target is only (when this copy made it), or all of them when only is empty.
+    void restoreFolderAttributes(const QString& only = {});
 
     IFileOperationUi& m_ui;
     int m_flags;
@@ -36,6 +44,7 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     FilesystemSync m_sync;
-    FileUse::OpenFiles m_openElsewhere;          // taken once, before the first file is written
-    QList<QPair<QString, QString>> m_newFolders; // (source, target) of folders this copy made
+    FileUse::OpenFiles m_openElsewhere; // taken once, before the first file is written
+    // (source, target) of the folders this copy made on the walk's current path, outermost first.
+    QList<QPair<QString, QString>> m_newFolders;
 };

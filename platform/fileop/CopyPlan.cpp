@@ -43,10 +43,10 @@ QString linkText(const QString& path)
     return got > 0 ? QFile::decodeName(text.left(got)) : QString();
 }
 
-struct Walker
+class Walker
 {
-    CopyPlan& plan;
-    QSet<QPair<dev_t, ino_t>> folderPath; // folders being walked, so a folder mounted below itself ends
+public:
+    explicit Walker(CopyPlan::Visitor& visitor) : m_visitor(visitor) {}
 
     // A journal travels with the entry of its database's name: copied with a file, passed by with anything
     // else but a folder. Left on its own in the target, it would be played into whatever database of that
@@ -62,25 +62,45 @@ struct Walker
         return sibling != Kind::Missing && sibling != Kind::Folder;
     }
 
+    // kind is what the entry is as the plan sees it: links already followed for the source as written,
+    // never for anything below it or matched by a pattern. False once the visitor has ended the walk.
+    bool addEntry(const QString& source, const QString& target, Kind kind)
+    {
+        switch (kind) {
+        case Kind::Folder:
+            return addFolder(source, target);
+        case Kind::File:
+            return addFile(source, target);
+        case Kind::Link:
+        case Kind::Special:
+            passBy(source, kind);
+            return true;
+        case Kind::Missing: // gone since its folder was listed
+            return true;
+        }
+        return true;
+    }
+
+private:
     void passBy(const QString& path, Kind kind)
     {
         if (kind == Kind::Link)
-            plan.skipped.append(
+            m_visitor.passBy(
                 QStringLiteral("'%1' is a link (to '%2'); links are not copied.").arg(path, linkText(path)));
         else
-            plan.skipped.append(
+            m_visitor.passBy(
                 QStringLiteral(
                     "'%1' is not a file or a folder (a pipe, a socket or a device); it is not copied.")
                     .arg(path));
         const QString journal = CopyPlan::journalOf(path);
         if (const Kind journalKind = kindOf(journal, false);
             journalKind != Kind::Missing && journalKind != Kind::Folder)
-            plan.skipped.append(
+            m_visitor.passBy(
                 QStringLiteral("'%1' is the journal of '%2', which is not copied; it is not copied either.")
                     .arg(journal, path));
     }
 
-    void addFile(const QString& source, const QString& target)
+    bool addFile(const QString& source, const QString& target)
     {
         CopyPlan::Item item{source, target, false, QFileInfo(source).size(), {}, 0};
         const QString journal = CopyPlan::journalOf(source);
@@ -98,54 +118,43 @@ struct Walker
         case Kind::Folder: // an ordinary folder of that name, copied on its own
             break;
         }
-        plan.totalBytes += item.size + item.journalSize;
-        plan.items.append(item);
+        return m_visitor.visit(item);
     }
 
-    void addFolder(const QString& source, const QString& target)
+    bool addFolder(const QString& source, const QString& target)
     {
         struct stat st
         {};
         if (::stat(QFile::encodeName(source).constData(), &st) != 0)
-            return;
+            return true;
         const QPair<dev_t, ino_t> key(st.st_dev, st.st_ino);
-        if (folderPath.contains(key)) {
-            plan.skipped.append(
+        if (m_folderPath.contains(key)) {
+            m_visitor.passBy(
                 QStringLiteral(
                     "'%1' is a folder above it again (mounted inside itself); it is not copied again.")
                     .arg(source));
-            return;
+            return true;
         }
-        folderPath.insert(key);
-        plan.items.append({source, target, true, 0, {}, 0});
-        for (const QString& name : ShellPath::entries(source)) {
-            if (isJournalOfSibling(source, name))
+        const CopyPlan::Item item{source, target, true, 0, {}, 0};
+        if (!m_visitor.visit(item))
+            return false;
+        m_folderPath.insert(key);
+        bool going = true;
+        // Only this folder's names are held while its entries are walked, whatever lies below them.
+        const QStringList names = ShellPath::entries(source);
+        for (qsizetype i = 0; going && i < names.size(); ++i) {
+            if (isJournalOfSibling(source, names[i]))
                 continue;
-            const QString inner = pathInFolder(source, name);
-            addEntry(inner, pathInFolder(target, name), kindOf(inner, false));
+            const QString inner = pathInFolder(source, names[i]);
+            going = addEntry(inner, pathInFolder(target, names[i]), kindOf(inner, false));
         }
-        folderPath.remove(key);
+        m_folderPath.remove(key);
+        return going && m_visitor.leave(item);
     }
 
-    // kind is what the entry is as the plan sees it: links already followed for the source as written,
-    // never for anything below it or matched by a pattern.
-    void addEntry(const QString& source, const QString& target, Kind kind)
-    {
-        switch (kind) {
-        case Kind::Folder:
-            addFolder(source, target);
-            break;
-        case Kind::File:
-            addFile(source, target);
-            break;
-        case Kind::Link:
-        case Kind::Special:
-            passBy(source, kind);
-            break;
-        case Kind::Missing: // gone since its folder was listed
-            break;
-        }
-    }
+    CopyPlan::Visitor& m_visitor;
+    // The folders on the walk's path, so that a folder mounted below itself ends there.
+    QSet<QPair<dev_t, ino_t>> m_folderPath;
 };
 
 // The folders on the way to path that do not exist yet, outermost first.
@@ -170,37 +179,41 @@ QString nameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// Why the planned items cannot be copied as planned (onto themselves, a folder into itself, a file and a
-// folder in each other's place), or empty when they can.
-QString conflictOf(const QList<CopyPlan::Item>& items)
+} // namespace
+
+QString CopyPlan::conflictOf(const Item& item)
 {
-    for (const CopyPlan::Item& item : items) {
-        const QString from = QFileInfo(item.source).canonicalFilePath();
-        const QString onto = QFileInfo(item.target).canonicalFilePath();
-        if (!onto.isEmpty() && from == onto)
-            return QStringLiteral("Cannot copy \"%1\" onto itself.").arg(item.source);
-        if (item.folder && (item.target + QLatin1Char('/')).startsWith(from + QLatin1Char('/')))
-            return QStringLiteral("Cannot copy the folder \"%1\" into itself.").arg(item.source);
-        const QFileInfo existing(item.target);
-        if (existing.exists() && existing.isDir() != item.folder)
-            return item.folder
-                       ? QStringLiteral("Cannot replace the file \"%1\" with a folder.").arg(item.target)
-                       : QStringLiteral("Cannot replace the folder \"%1\" with a file.").arg(item.target);
-    }
+    const QString from = QFileInfo(item.source).canonicalFilePath();
+    const QString onto = QFileInfo(item.target).canonicalFilePath();
+    if (!onto.isEmpty() && from == onto)
+        return QStringLiteral("Cannot copy \"%1\" onto itself.").arg(item.source);
+    if (item.folder && (item.target + QLatin1Char('/')).startsWith(from + QLatin1Char('/')))
+        return QStringLiteral("Cannot copy the folder \"%1\" into itself.").arg(item.source);
+    const QFileInfo existing(item.target);
+    if (existing.exists() && existing.isDir() != item.folder)
+        return item.folder ? QStringLiteral("Cannot replace the file \"%1\" with a folder.").arg(item.target)
+                           : QStringLiteral("Cannot replace the folder \"%1\" with a file.").arg(item.target);
     return {};
 }
 
-} // namespace
+bool CopyPlan::walk(Visitor& visitor) const
+{
+    Walker walker(visitor);
+    for (const Root& root : roots) {
+        if (!walker.addEntry(root.source, root.target, kindOf(root.source, root.followLink)))
+            return false;
+    }
+    return true;
+}
 
 CopyPlan CopyPlan::make(const QString& source, const QString& target)
 {
     CopyPlan plan;
-    Walker walker{plan, {}};
 
     // The pattern, when there is one, is matched in the resolved folder; the rest resolves as a path.
     const QString written = QFileInfo(source).absoluteFilePath();
     const bool pattern = ShellPath::isPattern(nameOf(written));
-    QList<QPair<QString, Kind>> sources;
+    QStringList sources;
     if (pattern) {
         const QString folder = ShellPath::resolve(folderOf(written));
         if (!QFileInfo(folder).isDir()) {
@@ -211,8 +224,7 @@ CopyPlan CopyPlan::make(const QString& source, const QString& target)
         for (const QString& name : ShellPath::matchingEntries(folder, nameOf(written))) {
             if (Walker::isJournalOfSibling(folder, name))
                 continue;
-            const QString match = pathInFolder(folder, name);
-            sources.append({match, kindOf(match, false)});
+            sources.append(pathInFolder(folder, name));
         }
     } else {
         const QString resolved = ShellPath::resolve(written);
@@ -228,7 +240,7 @@ CopyPlan CopyPlan::make(const QString& source, const QString& target)
                     .arg(resolved);
             return plan;
         }
-        sources.append({resolved, kind});
+        sources.append(resolved);
     }
 
     const QString to = ShellPath::resolve(target);
@@ -252,13 +264,11 @@ CopyPlan CopyPlan::make(const QString& source, const QString& target)
                                .arg(to, firstExisting);
             return plan;
         }
-        walker.addEntry(sources.first().first, to, sources.first().second);
+        plan.roots.append({sources.first(), to, true});
     }
     if (!intoFolder.isEmpty()) {
-        for (const auto& [item, kind] : sources)
-            walker.addEntry(item, pathInFolder(intoFolder, nameOf(item)), kind);
+        for (const QString& item : sources)
+            plan.roots.append({item, pathInFolder(intoFolder, nameOf(item)), !pattern});
     }
-
-    plan.invalid = conflictOf(plan.items);
     return plan;
 }

@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -65,6 +67,54 @@ TEST_F(BackupCommand, MakesAVerifiedBackupWithAManifestBesideItThatSha256sumAcce
 }
 
 // On a terminal the backup shows a progress line (bytes, rate, time left) and clears it before its summary.
+// The manifest is written line by line while the files are copied; it is what sha256sum itself writes for
+// the backup's files in the order of the copy (the master first, then each folder's entries by name, a
+// folder's contents before the next entry), escapes included, and no hidden file of it is left.
+TEST_F(BackupCommand, TheManifestIsWhatSha256sumWritesForTheBackup)
+{
+    const QString companies = appFolder + QStringLiteral("/CompanyData/");
+    const QStringList added{QStringLiteral("10/x.dat"), QStringLiteral("2/Notes/a\\b.txt"),
+                            QStringLiteral("2/Notes/line\nbreak.txt"), QStringLiteral("2/Notes/Deeper/z.txt"),
+                            QStringLiteral("2/a.txt")};
+    for (const QString& file : added) {
+        QDir().mkpath(QFileInfo(companies + file).path());
+        Fixtures::writeAll(companies + file, file.toUtf8());
+    }
+    const QString target = path(QStringLiteral("sums"));
+    const BackupMaker::Report report = backupInto(target, QStringLiteral("DB-20240131235958"));
+
+    // Every file of the backup, ordered by its path's names one after another.
+    QStringList files;
+    QDirIterator it(report.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(target).relativeFilePath(it.next()));
+    const auto namesOf = [](const QString& file) {
+        return file.split(QLatin1Char('/'));
+    };
+    std::sort(files.begin(), files.end(), [&](const QString& a, const QString& b) {
+        const bool masterA = a.endsWith(QStringLiteral("/MCLarkspur.mdb")) && a.count('/') == 1;
+        const bool masterB = b.endsWith(QStringLiteral("/MCLarkspur.mdb")) && b.count('/') == 1;
+        if (masterA != masterB)
+            return masterA;
+        return namesOf(a) < namesOf(b);
+    });
+    ASSERT_EQ(files.size(), 5 + added.size());
+    EXPECT_EQ(report.files, files.size());
+
+    QProcess sums;
+    sums.setWorkingDirectory(target);
+    sums.start(QStringLiteral("sha256sum"), QStringList{QStringLiteral("--")} + files);
+    ASSERT_TRUE(sums.waitForFinished(60000));
+    ASSERT_EQ(sums.exitCode(), 0) << sums.readAllStandardError().toStdString();
+    const QByteArray expected = sums.readAllStandardOutput();
+    EXPECT_TRUE(expected.contains("/line\\nbreak.txt\n"))
+        << expected.toStdString(); // escaped as it should be
+    QFile manifest(report.manifest);
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(manifest.readAll(), expected);
+    EXPECT_EQ(hiddenBelow(target), QStringList{});
+}
+
 TEST_F(BackupCommand, OnATerminalAProgressLineIsShown)
 {
     QString bin = qEnvironmentVariable("COMPANYDESK_BIN_DIR");
@@ -208,6 +258,7 @@ TEST_F(BackupCommand, AFullDiskRemovesTheHalfMadeBackupAndPrunesNothing)
     EXPECT_EQ(FolderContents::differences(before, FolderContents::take(root)), QStringList{});
     EXPECT_EQ(backupsIn(target),
               (QStringList{QStringLiteral("DB-20200101000000"), QStringLiteral("DB-20210101000000")}));
+    EXPECT_EQ(hiddenBelow(target), QStringList{}); // neither the hidden folder nor the manifest's file
 }
 
 TEST_F(BackupCommand, KeepRemovesOnlyTheOldestBackupFoldersAndTheirManifests)

@@ -190,8 +190,13 @@ TEST_F(CopyTargetRule, RefusesImpossibleRequestsBeforeWritingAnything)
         QString target;
     };
     writeFile(path("dst/Data"), "a file where the folder would go");
+    // The last entry the walk comes to: every file and folder before it would be written by a copy that
+    // looked no further ahead than the file it is at.
+    writeFile(path("deep/Data/one.mdb/kept.txt"), "a folder where the file would go");
     const Case cases[] = {
         {"a folder over a file", "src/Data", "dst"},
+        {"a file over a folder, last in the tree", "src/Data", "deep"},
+        {"a file over a folder, last among a pattern's matches", "src/Data/*", "deep/Data"},
         {"a file onto itself", "src/a.txt", "src/a.txt"},
         {"a folder into itself", "src/Data", "src/Data/Sub"},
         {"a pattern into a file", "src/Mixed/*.*", "dst/Data"},

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -260,6 +262,69 @@ TEST(AnotherSqliteProgram, HoldingTheTargetKeepsItFromBeingReplacedAndItsLaterCo
         ASSERT_TRUE(holder.run(c.closing)) << holder.errors().toStdString();
         ASSERT_TRUE(holder.finish()) << holder.errors().toStdString();
         EXPECT_EQ(readBook(dst + "/Company.mdb"), QStringLiteral("ok\ncurrent\nlater\n"));
+    }
+}
+
+// Each file of a tree and what it holds, so a test can tell that not one byte was written.
+QMap<QString, QByteArray> contentsOf(const QString& root)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& entry : tree(root))
+        contents.insert(entry, entry.endsWith('/') ? QByteArray() : readFile(root + '/' + entry));
+    return contents;
+}
+
+// The copy looks at every file it would replace before it writes the first: a book in use deep in the tree,
+// the last file the walk comes to, stops the whole copy, and nothing before it is replaced or made.
+TEST(InUseDeepInTheTree, StopsTheWholeCopyBeforeAnyFileIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::shared_ptr<void>(const QString&)> hold;
+    };
+    const Case cases[] = {
+        {"the engine's lock",
+         [](const QString& book) {
+             return std::make_shared<HeldFile>(book, LOCK_SH);
+         }},
+        {"another SQLite program in a transaction",
+         [](const QString& book) {
+             auto holder = std::make_shared<SqliteHolder>(book, Key);
+             EXPECT_TRUE(holder->run(QStringLiteral("BEGIN; INSERT INTO Entry VALUES ('later');")))
+                 << holder->errors().toStdString();
+             return holder;
+         }},
+    };
+    const QString held = QStringLiteral("CompanyData/9/Deep/9.mdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString src = dir.path() + "/src";
+        const QString dst = dir.path() + "/dst";
+        for (int company = 1; company <= 8; ++company) {
+            const QString file = QStringLiteral("/CompanyData/%1/%1.txt").arg(company);
+            writeFile(src + file, "new " + file.toUtf8());
+            writeFile(dst + file, "old " + file.toUtf8());
+        }
+        writeFile(src + "/MCLarkspur.mdb", "new master");
+        writeFile(dst + "/MCLarkspur.mdb", "old master");
+        writeFile(src + "/CompanyData/3/only in the backup.txt", "new");
+        writeFile(src + "/CompanyData/7/New/7.txt", "new");
+        QDir().mkpath(QFileInfo(src + '/' + held).path());
+        QDir().mkpath(QFileInfo(dst + '/' + held).path());
+        makeBook(src + '/' + held, {QStringLiteral("backup")});
+        makeBook(dst + '/' + held, {QStringLiteral("current")});
+        const std::shared_ptr<void> holding = c.hold(dst + '/' + held);
+        const QMap<QString, QByteArray> before = contentsOf(dst);
+        ScriptedFileOperationUi ui;
+
+        const FileOpResult result = ShellFileOperation(ui).copy(src + "/*", dst, 532);
+
+        EXPECT_EQ(result.failure, FileOpFailure::InUse);
+        EXPECT_TRUE(result.error.contains(dst + '/' + held)) << result.error.toStdString();
+        EXPECT_EQ(ui.errors(), QStringList{result.error});
+        EXPECT_EQ(contentsOf(dst), before);
     }
 }
 

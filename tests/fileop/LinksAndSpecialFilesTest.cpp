@@ -246,23 +246,44 @@ TEST_F(LinksAndSpecialFiles, TheSourceAsWrittenIsTakenAsItIs)
     }
 }
 
-// The plan names what the copy passes by before anything is written, so a caller may look first.
+// Everything the walk meets, as a caller that looks before it copies sees it.
+class Collector final : public CopyPlan::Visitor
+{
+public:
+    bool visit(const CopyPlan::Item& item) override
+    {
+        items.append(item);
+        totalBytes += item.size + item.journalSize;
+        return true;
+    }
+    void passBy(const QString& sentence) override { skipped.append(sentence); }
+
+    QList<CopyPlan::Item> items;
+    qint64 totalBytes = 0;
+    QStringList skipped;
+};
+
+// The walk names what the copy passes by before anything is written, so a caller may look first.
 TEST_F(LinksAndSpecialFiles, ThePlanListsOnlyTheTreesOwnFiles)
 {
     const CopyPlan plan = CopyPlan::make(path("src/Data"), path("dst/Copy"));
+    Collector walked;
+    EXPECT_TRUE(plan.walk(walked));
 
     EXPECT_TRUE(plan.invalid.isEmpty()) << plan.invalid.toStdString();
     QStringList sources;
-    for (const CopyPlan::Item& item : plan.items)
+    for (const CopyPlan::Item& item : walked.items) {
+        EXPECT_TRUE(CopyPlan::conflictOf(item).isEmpty()) << CopyPlan::conflictOf(item).toStdString();
         sources.append(QDir(path("src")).relativeFilePath(item.source) + (item.folder ? "/" : ""));
+    }
     sources.sort();
     EXPECT_EQ(sources, (QStringList{"Data/", "Data/Sub/", "Data/Sub/.hidden", "Data/Sub/deep.bin",
                                     "Data/a.txt", "Data/one.mdb"}));
     qint64 bytes = 0;
     for (const auto& [file, data] : ordinary)
         bytes += data.size();
-    EXPECT_EQ(plan.totalBytes, bytes); // one.mdb's journal included, nothing from outside
-    EXPECT_EQ(plan.skipped.size(), links.size() + 3) << plan.skipped.join('\n').toStdString();
+    EXPECT_EQ(walked.totalBytes, bytes); // one.mdb's journal included, nothing from outside
+    EXPECT_EQ(walked.skipped.size(), links.size() + 3) << walked.skipped.join('\n').toStdString();
 }
 
 } // namespace
