@@ -1,3 +1,4 @@
+#include "base/OpenFileLimit.h"
 #include "maintenance/cli/CommandLine.h"
 #include "maintenance/frmMain.h"
 #include "platform/AppInfo.h"
@@ -48,6 +49,9 @@ int runCommand(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A restore holds the lock of every file it replaces until the last is in place; where the soft limit
+    // cannot be raised, a folder beyond it fails with "Too many open files", naming the file.
+    OpenFileLimit::raiseToHardLimit();
     if (argc > 1)
         return runCommand(argc, argv);
 

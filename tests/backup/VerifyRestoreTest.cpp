@@ -62,6 +62,28 @@ TEST_F(VerifyRestore, RestoringOverExistingFilesNeedsOverwriteAndThenReplacesThe
     EXPECT_TRUE(QFileInfo::exists(appFolder + QStringLiteral("/MCdatalink.udl")));
 }
 
+// The restore holds the lock of every file it replaces until the last is in place: a folder of more files
+// than a session's soft limit of open files is restored all the same.
+TEST_F(VerifyRestore, AFolderOfMoreFilesThanTheSoftLimitOfOpenFilesIsRestored)
+{
+    for (int i = 0; i < 200; ++i)
+        Fixtures::writeAll(appFolder + QStringLiteral("/CompanyData/1/note-%1.txt").arg(i),
+                           QByteArray::number(i));
+    backupInto(path(QStringLiteral("many")), QStringLiteral("DB-20240201000000"));
+    const QString many = path(QStringLiteral("many/DB-20240201000000"));
+    const auto saved = FolderContents::take(many);
+    for (int i = 0; i < 200; ++i)
+        Fixtures::writeAll(appFolder + QStringLiteral("/CompanyData/1/note-%1.txt").arg(i), "changed since");
+
+    const ProgramRun run =
+        runProgram(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("ulimit -Sn 128 && exec \"$0\" \"$@\""),
+                    programFolder() + QStringLiteral("/vaultkeep"), QStringLiteral("restore"),
+                    QStringLiteral("--overwrite"), many, appFolder});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(dataOf(appFolder), saved);
+}
+
 // A damaged backup is refused by verify and by restore, each naming the file, with the application folder
 // left exactly as it was.
 TEST_F(VerifyRestore, ADamagedBackupIsRefusedNamingTheFileAndNothingIsRestored)
