@@ -56,46 +56,63 @@ Statement::~Statement()
     sqlite3_finalize(m_statement);
 }
 
+BoundAs boundAs(const QVariant& value)
+{
+    if (!value.isValid())
+        return BoundAs::Null;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return BoundAs::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return BoundAs::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return BoundAs::Real;
+    case QMetaType::QByteArray:
+        return BoundAs::Bytes;
+    default:
+        return BoundAs::Text;
+    }
+}
+
 void Statement::bind(int index, const QVariant& value)
 {
     int rc = SQLITE_OK;
-    if (!value.isValid()) {
+    switch (boundAs(value)) {
+    case BoundAs::Null:
         rc = sqlite3_bind_null(m_statement, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(m_statement, index, value.toBool() ? -1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_statement, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
-                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(m_statement, index, text.constData(),
-                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
-        }
+        break;
+    case BoundAs::Boolean:
+        rc = sqlite3_bind_int64(m_statement, index, value.toBool() ? -1 : 0);
+        break;
+    case BoundAs::Integer:
+        rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        break;
+    case BoundAs::Real:
+        rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+        break;
+    case BoundAs::Bytes: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                 static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case BoundAs::Text: {
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(m_statement, index, text.constData(),
+                                 static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
     }
     if (rc != SQLITE_OK)
         throw errorFor(m_db, rc, m_databasePath, m_sql);

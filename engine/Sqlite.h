@@ -24,6 +24,20 @@ using Database = std::unique_ptr<sqlite3, CloseDatabase>;
 // A prepared statement whose result codes the caller reads itself, finalized when its owner goes.
 using StatementPtr = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
+// What Statement::bind hands SQLite a value as: Null for an invalid value, a whole number for every
+// integral type (a bool as -1 or 0), a double for the floating types, bytes for a QByteArray, and the
+// value's text (UTF-8) for everything else.
+enum class BoundAs
+{
+    Null,
+    Boolean,
+    Integer,
+    Real,
+    Bytes,
+    Text,
+};
+BoundAs boundAs(const QVariant& value);
+
 class Statement
 {
 public:

@@ -54,37 +54,27 @@ void RowInsert::insert(qint64 number, const QVector<QVariant>& values)
 void RowInsert::bind(int place, const JetColumn& column, const QVariant& value, QByteArray& text)
 {
     sqlite3_stmt* statement = m_insert.get();
-    if (!value.isValid())
-        return check(sqlite3_bind_null(statement, place));
-    if (isDecimalKind(column.kind)) {
+    if (value.isValid() && isDecimalKind(column.kind)) {
         // The same number storedValue gives, without a value made for it.
         return check(sqlite3_bind_double(statement, place, value.toString().toDouble()));
     }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
+    // Bound as Statement::bind binds it, without its copies.
+    switch (Sqlite::boundAs(value)) {
+    case Sqlite::BoundAs::Null:
+        return check(sqlite3_bind_null(statement, place));
+    case Sqlite::BoundAs::Boolean:
         return check(sqlite3_bind_int64(statement, place, value.toBool() ? -1 : 0));
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    case Sqlite::BoundAs::Integer:
         return check(sqlite3_bind_int64(statement, place, value.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case Sqlite::BoundAs::Real:
         return check(sqlite3_bind_double(statement, place, value.toDouble()));
-    case QMetaType::QByteArray: {
+    case Sqlite::BoundAs::Bytes: {
         // The bytes are shared with the row's value, which outlives the statement's use of them.
         const QByteArray bytes = value.toByteArray();
         return check(sqlite3_bind_blob64(statement, place, bytes.constData(),
                                          static_cast<sqlite3_uint64>(bytes.size()), SQLITE_STATIC));
     }
-    default: {
+    case Sqlite::BoundAs::Text: {
         const QString string = value.toString();
         text.resize(m_utf8.requiredSpace(string.size()));
         const char* end = m_utf8.appendToBuffer(text.data(), string);

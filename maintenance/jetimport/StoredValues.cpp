@@ -16,9 +16,42 @@ int decimalsOf(const JetColumn& column)
     return column.kind == ColumnKind::Currency ? 4 : column.scale;
 }
 
-bool isDecimalKind(ColumnKind kind)
+// How the engine keeps a column's values, and so how a value read is compared with what it returns.
+enum class Kept
 {
-    return kind == ColumnKind::Currency || kind == ColumnKind::Decimal;
+    Whole,
+    Real,
+    Bytes,
+    Decimal, // exact decimal text read, kept as a number
+    Text,
+};
+
+Kept keptAs(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::YesNo:
+    case ColumnKind::Byte:
+    case ColumnKind::Integer:
+    case ColumnKind::Long:
+    case ColumnKind::Counter:
+        return Kept::Whole;
+    case ColumnKind::Single:
+    case ColumnKind::Double:
+        return Kept::Real;
+    case ColumnKind::Binary:
+    case ColumnKind::OleObject:
+        return Kept::Bytes;
+    case ColumnKind::Currency:
+    case ColumnKind::Decimal:
+        return Kept::Decimal;
+    default:
+        return Kept::Text;
+    }
+}
+
+bool sameReal(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 // A whole number the database returns, with the column's decimals.
@@ -32,7 +65,7 @@ QString wholeText(qlonglong value, int decimals)
 
 QVariant storedValue(const JetColumn& column, const QVariant& value)
 {
-    if (value.isValid() && isDecimalKind(column.kind))
+    if (value.isValid() && keptAs(column.kind) == Kept::Decimal)
         return QVariant(value.toString().toDouble());
     return value;
 }
@@ -43,23 +76,12 @@ bool sameValue(const JetColumn& column, const QVariant& read, const Sqlite::Stat
     const int type = sqlite3_column_type(statement, index);
     if (!read.isValid() || type == SQLITE_NULL)
         return read.isValid() == (type != SQLITE_NULL);
-    switch (column.kind) {
-    case ColumnKind::YesNo:
-    case ColumnKind::Byte:
-    case ColumnKind::Integer:
-    case ColumnKind::Long:
-    case ColumnKind::Counter:
+    switch (keptAs(column.kind)) {
+    case Kept::Whole:
         return type == SQLITE_INTEGER && sqlite3_column_int64(statement, index) == read.toLongLong();
-    case ColumnKind::Single:
-    case ColumnKind::Double: {
-        if (type != SQLITE_FLOAT)
-            return false;
-        const double a = read.toDouble();
-        const double b = sqlite3_column_double(statement, index);
-        return a == b || (std::isnan(a) && std::isnan(b));
-    }
-    case ColumnKind::Binary:
-    case ColumnKind::OleObject: {
+    case Kept::Real:
+        return type == SQLITE_FLOAT && sameReal(read.toDouble(), sqlite3_column_double(statement, index));
+    case Kept::Bytes: {
         if (type != SQLITE_BLOB)
             return false;
         const QByteArray bytes = read.toByteArray();
@@ -68,10 +90,9 @@ bool sameValue(const JetColumn& column, const QVariant& read, const Sqlite::Stat
         return bytes.size() == size &&
                (size == 0 || std::memcmp(bytes.constData(), stored, size_t(size)) == 0);
     }
-    case ColumnKind::Currency:
-    case ColumnKind::Decimal:
+    case Kept::Decimal:
         return sameValue(column, read, row.column(index));
-    default: {
+    case Kept::Text: {
         if (type != SQLITE_TEXT)
             return false;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
@@ -79,6 +100,7 @@ bool sameValue(const JetColumn& column, const QVariant& read, const Sqlite::Stat
         return QAnyStringView::equal(read.toString(), stored);
     }
     }
+    return false;
 }
 
 bool sameValue(const JetColumn& column, const QVariant& read, const QVariant& stored)
@@ -86,34 +108,24 @@ bool sameValue(const JetColumn& column, const QVariant& read, const QVariant& st
     if (!read.isValid() || !stored.isValid())
         return read.isValid() == stored.isValid();
     const int storedType = stored.typeId();
-    if (isDecimalKind(column.kind)) {
+    switch (keptAs(column.kind)) {
+    case Kept::Whole:
+        return storedType == QMetaType::LongLong && stored.toLongLong() == read.toLongLong();
+    case Kept::Real:
+        return storedType == QMetaType::Double && sameReal(read.toDouble(), stored.toDouble());
+    case Kept::Bytes:
+        return storedType == QMetaType::QByteArray && stored.toByteArray() == read.toByteArray();
+    case Kept::Decimal: {
         const int decimals = decimalsOf(column);
         if (storedType == QMetaType::LongLong)
             return wholeText(stored.toLongLong(), decimals) == read.toString();
         return storedType == QMetaType::Double &&
                JetValues::fixedText(stored.toDouble(), decimals) == read.toString();
     }
-    switch (column.kind) {
-    case ColumnKind::YesNo:
-    case ColumnKind::Byte:
-    case ColumnKind::Integer:
-    case ColumnKind::Long:
-    case ColumnKind::Counter:
-        return storedType == QMetaType::LongLong && stored.toLongLong() == read.toLongLong();
-    case ColumnKind::Single:
-    case ColumnKind::Double: {
-        if (storedType != QMetaType::Double)
-            return false;
-        const double a = read.toDouble();
-        const double b = stored.toDouble();
-        return a == b || (std::isnan(a) && std::isnan(b));
-    }
-    case ColumnKind::Binary:
-    case ColumnKind::OleObject:
-        return storedType == QMetaType::QByteArray && stored.toByteArray() == read.toByteArray();
-    default:
+    case Kept::Text:
         return storedType == QMetaType::QString && stored.toString() == read.toString();
     }
+    return false;
 }
 
 } // namespace JetImport
