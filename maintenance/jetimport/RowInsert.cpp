@@ -26,11 +26,6 @@ QString insertText(const JetTable& table, bool numbered)
              places.join(QStringLiteral(", ")));
 }
 
-bool isDecimalKind(ColumnKind kind)
-{
-    return kind == ColumnKind::Currency || kind == ColumnKind::Decimal;
-}
-
 } // namespace
 
 RowInsert::RowInsert(sqlite3* db, const QString& path, const JetTable& table, bool numbered)
@@ -54,8 +49,8 @@ void RowInsert::insert(qint64 number, const QVector<QVariant>& values)
 void RowInsert::bind(int place, const JetColumn& column, const QVariant& value, QByteArray& text)
 {
     sqlite3_stmt* statement = m_insert.get();
-    if (value.isValid() && isDecimalKind(column.kind)) {
-        // The same number storedValue gives, without a value made for it.
+    if (value.isValid() && keptAsNumberFromText(column)) {
+        // The number storedValue gives, without a value made for it.
         return check(sqlite3_bind_double(statement, place, value.toString().toDouble()));
     }
     // Bound as Statement::bind binds it, without its copies.

@@ -63,9 +63,14 @@ QString wholeText(qlonglong value, int decimals)
 
 } // namespace
 
+bool keptAsNumberFromText(const JetColumn& column)
+{
+    return keptAs(column.kind) == Kept::Decimal;
+}
+
 QVariant storedValue(const JetColumn& column, const QVariant& value)
 {
-    if (value.isValid() && keptAs(column.kind) == Kept::Decimal)
+    if (value.isValid() && keptAsNumberFromText(column))
         return QVariant(value.toString().toDouble());
     return value;
 }

@@ -12,6 +12,8 @@ namespace JetImport {
 // Currency and Decimal arrive as exact decimal text and are kept as numbers, as the engine keeps every
 // number; everything else is kept as read.
 QVariant storedValue(const JetColumn& column, const QVariant& value);
+// Whether the column's values are such decimal text, kept as the number value.toString().toDouble().
+bool keptAsNumberFromText(const JetColumn& column);
 
 // Whether the value the database returns is the one read from the Jet file: numbers with the column's
 // decimals exactly, text and bytes exactly, the same kind of value, Null for Null.
